@@ -1,0 +1,120 @@
+#include "app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "game/vorx.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/key_script.h"
+
+namespace zanthor {
+
+std::string ExecutableFolder() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string path(buf, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int RunGame(Platform& platform, const Options& options) {
+  Vorx game(platform);
+  platform.Attach(game);
+  game.SetFirstRound(options.round);
+  try {
+    game.Form_Load();
+    for (;;) {
+      platform.WaitTick();
+      game.Timer1_Timer();
+    }
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const RuntimeFault& fault) {
+    platform.ReportFatal(fault.what());
+    return 1;
+  }
+}
+
+namespace {
+
+bool ReadAll(const std::string& file, std::string& text, std::string& error) {
+  if (file == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+  KeyScript script;
+  if (!options.input.empty()) {
+    std::string text, error;
+    if (!ReadAll(options.input, text, error)) {
+      std::fprintf(stderr, "zanthor: %s\n", error.c_str());
+      return 2;
+    }
+    if (!ParseKeyScript(text, script, error)) {
+      std::fprintf(stderr, "zanthor: %s: %s\n", options.input.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  std::FILE* trace = nullptr;
+  if (options.trace == "-") {
+    trace = stdout;
+  } else if (!options.trace.empty()) {
+    trace = std::fopen(options.trace.c_str(), "wb");
+    if (!trace) {
+      std::fprintf(stderr, "zanthor: cannot write %s\n", options.trace.c_str());
+      return 2;
+    }
+  }
+  int status;
+  {
+    HeadlessPlatform platform(&script, trace, options.screenshots);
+    platform.SetFolder(options.folder.empty() ? ExecutableFolder() : options.folder);
+    status = RunGame(platform, options);
+    if (status == 0 && platform.screenshot_failed()) status = 1;
+  }
+  if (trace && trace != stdout) std::fclose(trace);
+  if (trace == stdout) std::fflush(stdout);
+  return status;
+}
+
+int DumpTables() {
+  HeadlessPlatform platform(nullptr, nullptr, {});
+  Vorx game(platform);
+  game.LoadTables();
+  std::string out = "{\"SpriteSize\":[";
+  auto list = [&out](auto& table, int lo, int hi) {
+    for (int i = lo; i <= hi; ++i) {
+      if (i > lo) out += ',';
+      out += std::to_string(table[i]);
+    }
+  };
+  list(game.SpriteSize, 0, 49);
+  out += "],\"SpriteTiles\":[";
+  list(game.SpriteTiles, 0, 200);
+  out += "],\"StageTable\":[";
+  list(game.StageTable, 0, 7500);
+  out += "]}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace zanthor

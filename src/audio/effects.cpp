@@ -1,0 +1,33 @@
+// The four sound-effect channels: each opened once at start-up, then rewound and played,
+// or stopped, by the game's events.
+#include "game/vorx.h"
+
+namespace zanthor {
+namespace {
+
+struct ChannelFile {
+  Channel channel;
+  const char* literal;
+};
+// The set-up order.
+constexpr ChannelFile kChannelFiles[] = {
+    {Channel::ExtendSnd, "\\Extend.wav"},
+    {Channel::BombSnd, "\\bomb.wav"},
+    {Channel::ShotSnd, "\\shot.wav"},
+    {Channel::SoulSnd, "\\soul.wav"},
+};
+
+}  // namespace
+
+void Vorx::OpenEffects() {
+  for (const ChannelFile& f : kChannelFiles) platform_.OpenChannel(f.channel, platform_.PathOf(f.literal));
+}
+
+void Vorx::PlayEffect(Channel channel) {
+  platform_.ChannelCommand(channel, SoundCommand::Prev);
+  platform_.ChannelCommand(channel, SoundCommand::Play);
+}
+
+void Vorx::StopEffect(Channel channel) { platform_.ChannelCommand(channel, SoundCommand::Stop); }
+
+}  // namespace zanthor

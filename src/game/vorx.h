@@ -1,0 +1,216 @@
+// The game: one object, the window `vorx`, holding all state and all procedures. Its
+// members keep the names the game has always used for them; every procedure lives in the
+// file of its subsystem (game/, data/, render/, screens/, audio/).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "game/fixed_array.h"
+#include "game/text.h"
+#include "platform/platform.h"
+#include "platform/surface.h"
+#include "render/layout.h"
+
+namespace zanthor {
+
+// One playfield object: an enemy (slots 1 to 20), the soul (50) or the reflector (51).
+struct ObjectRecord {
+  uint8_t State = 0;     // enemy: 0 active, 1-4 exploding, 10 remains; soul: 0 resting, 1 launched
+  uint8_t Tick = 0;      // frames shown of the current explosion image, 0-4
+  uint8_t Present = 0;   // 1 = on the playfield; anything else: the slot is skipped
+  uint8_t Kind = 0;      // enemy kind 1, 2, 3, 24 (also its sprite); 10 remains; 0 or 5 none
+  uint8_t FireOdds = 0;  // fires with a chance of 1 in FireOdds per frame
+  uint8_t Slowness = 0;  // handed to every bullet the enemy fires
+  int16_t X = 0, Y = 0;  // top-left corner, playfield pixels
+  int16_t SubX = 0, SubY = 0;  // sub-pixel remainders; a set-up leaves them alone
+  int16_t VX = 0, VY = 0;      // enemies: 1/32 pixel per frame; the soul: a unit step
+};
+
+// One enemy bullet.
+struct BulletRecord {
+  uint8_t Active = 0;    // 1 = in flight
+  uint8_t Slowness = 0;  // one pixel of movement per 2 x Slowness units
+  int16_t X = 0, Y = 0;
+  int16_t SubX = 0, SubY = 0;
+  int16_t VX = 0, VY = 0;
+};
+
+// The record file's image: the speed setting and the high score.
+struct RecordType {
+  int32_t Wait = 0;
+  int32_t HighScore = 0;
+};
+
+// The stage a round plays, and how much faster its bullets are.
+struct StageChoice {
+  int16_t stage;       // 1 to 50
+  int16_t wrap_bonus;  // 0, 8, 16 or 24: taken off every Slowness above it
+};
+StageChoice ChooseStage(int16_t round);
+std::span<const int16_t> StageList(int stage);
+
+// The picture last loaded into Master, for the trace.
+enum class MasterPicture : uint8_t { None, Back, Black };
+
+class Vorx {
+ public:
+  explicit Vorx(Platform& platform);
+
+  // --- start-up and the timer (data/start_up.cpp, game/play_controller.cpp) ---
+  void Form_Load();
+  void Timer1_Timer();
+
+  // --- the frame loop and input (game/frame_loop.cpp) ---
+  void RunGame();
+  int16_t ReadLeftRight();
+  int16_t ReadUpDown();
+  int16_t ReadFire();
+  int16_t CheckQuit();
+
+  // --- the phases of a frame ---
+  void ShipAndShot();                        // game/ship.cpp
+  void LostShip();                           // game/ship_loss.cpp
+  void RoundClearTest();                     // game/ship_loss.cpp
+  void SoulPhase();                          // game/soul.cpp
+  void ReflectorPhase();                     // game/soul.cpp
+  void EnemyPass();                          // game/enemies.cpp
+  void LaunchBullet(const ObjectRecord& E);  // game/bullets.cpp
+  void BulletPass();                         // game/bullets.cpp
+
+  // --- tables and the round set-up (data/) ---
+  template <int Lo, int Hi>
+  void AppendValues(FixedArray<int16_t, Lo, Hi>& table, std::span<const int16_t> values) {
+    for (int16_t value : values) {
+      table[FillIndex] = value;  // the bounds check of the table stops a stray list
+      FillIndex = Narrow<int16_t>(FillIndex + 1);
+    }
+  }
+  void LoadTables();
+  void StartGame();
+
+  // --- rendering (render/) ---
+  void DrawTile(uint8_t tile, int16_t x, int16_t y, Surface& target);
+  void RestoreRect(uint8_t sprite, int16_t x, int16_t y, Surface& target);
+  void DrawComposite(uint8_t width, uint8_t height, int16_t start, int16_t x, int16_t y,
+                     Surface& target);
+  void AddBackSprite(uint8_t sprite, int16_t x, int16_t y);
+  void AddSortedSprite(uint8_t sprite, int16_t x, int16_t y);
+  void AddFrontSprite(uint8_t sprite, int16_t x, int16_t y);
+  void DrawSprites();
+  void EraseSprites();
+  void ComputeSpriteStart();
+  // Surface operations.
+  void SetMasterPicture(const char* literal);
+  void ResetDisplayFromMaster();
+  void PresentDisplay();
+
+  // --- controls (render/controls.cpp) ---
+  ControlState& Control(ControlId id) { return controls_[static_cast<size_t>(id)]; }
+  const ControlState& Control(ControlId id) const { return controls_[static_cast<size_t>(id)]; }
+  const Text& TextOf(ControlId id) const { return Control(id).text; }
+  void SetText(ControlId id, const Text& text) { Control(id).text = text; }
+  void SetVisible(ControlId id, bool visible);
+  void Redraw(ControlId id);
+  void RedrawDisplay() { PresentDisplay(); }
+  void RedrawForm();
+  // The numeric value of a box's text; a text that is not a number is a run-time error.
+  double ValueOf(ControlId id) const;
+  void SetValue(ControlId id, int64_t value) { SetText(id, NumberText(value)); }
+  // The speed setting as a number: a text that cannot be read puts the last valid value
+  // back into the box and uses it.
+  double WaitValue();
+
+  // --- title, game over, extra ships, the record file (screens/) ---
+  void ShowTitle();
+  void GameOver();
+  void CheckExtend();
+  void LoadRecord();
+  void SaveRecord();
+
+  // --- audio (audio/) ---
+  void OpenEffects();
+  void PlayEffect(Channel channel);  // "prev", then "play"
+  void StopEffect(Channel channel);  // "stop"
+  void StartMusic();
+  void StopMusic();
+  void KeepMusicPlaying();
+
+  // --- options of the command line ---
+  void SetFirstRound(int16_t round) { first_round_ = round; }
+
+  Platform& platform() { return platform_; }
+  const Platform& platform() const { return platform_; }
+
+  // ========================= the game state =========================
+
+  // The play controller's flags and counters.
+  uint8_t TitlePending = 0;  // 1 = show the title at the next tick
+  uint8_t GameStarted = 0;   // 0 = the title waits for Ctrl; 1 = a game is in progress
+  int16_t RestartCount = 0;  // the main loop runs while it is below 200
+  int16_t PumpCount = 0;     // frames since the last keyboard-message flush
+
+  // The player's ship and shot, and this frame's keys.
+  int16_t ShipX = 0, ShipY = 0;      // top-left of the ship's tile
+  int16_t ShipDir = 0;               // facing code, also the ship's sprite
+  int16_t FaceDX = 0, FaceDY = 0;    // the facing as a unit step
+  int16_t ShipHit = 0;               // 0 = in play; 1 and up = the explosion counter
+  int16_t KeyLeft = 0, KeyUp = 0, KeyRight = 0, KeyDown = 0;
+  uint8_t KeyFire = 0;
+  int16_t ShotState = 0;             // 0 none, 1 in flight, 2 burst (one frame)
+  int16_t ShotX = 0, ShotY = 0;
+  int16_t ShotDX = 0, ShotDY = 0;
+  int16_t TargetX = 0, TargetY = 0;  // where the shot bursts
+  int16_t FireLatch = 0;             // 1 from a launch until Ctrl is up with no shot
+
+  // Round and scoring.
+  int16_t EnemiesLeft = 0;  // 1 = this frame's enemy pass met an active enemy
+  int16_t EndTimer = 0;     // frames towards the round's end (60) or the restart (70)
+  int32_t ChainValue = 0;   // kind values of the soul's kills since the last set-up
+  int32_t ChainTotal = 0;   // points the soul has scored since the last set-up
+  int32_t ExtendCount = 0;  // extra ships awarded in this game
+
+  // Scratch variables.
+  uint8_t SlotIndex = 0;
+  uint8_t BulletIndex = 0;
+  int16_t ScratchFlag = 0;
+  uint8_t ListCount = 0;
+  int16_t FillIndex = 0;
+  int16_t QuarterX = 0, QuarterY = 0;
+  int32_t BltResult = 0;
+
+  // The record file.
+  std::string RecordPath;
+  RecordType Record;
+
+  // The fixed arrays.
+  FixedArray<ObjectRecord, 0, 55> Objects;
+  FixedArray<BulletRecord, 0, 100> Bullets;
+  FixedArray<int16_t, 0, 765> BackList;
+  FixedArray<int16_t, 0, 1020> SortedList;
+  FixedArray<int16_t, 0, 765> FrontList;
+  FixedArray<int16_t, 0, 49> SpriteSize;
+  FixedArray<int16_t, 0, 24> SpriteStart;
+  FixedArray<int16_t, 0, 200> SpriteTiles;
+  FixedArray<int16_t, 0, 7500> StageTable;
+
+  // The picture surfaces.
+  Surface Display;  // the playfield as the player sees it
+  Surface Master;   // the clean background
+  Surface Pattern;  // the colour sheet
+  Surface Masking;  // the mask sheet
+  MasterPicture MasterShows = MasterPicture::None;
+
+ private:
+  Platform& platform_;
+  std::array<ControlState, kControlCount> controls_;
+  Text last_valid_wait_ = "0";
+  int16_t first_round_ = 1;
+  bool first_title_shown_ = false;
+  bool record_unsaved_ = false;  // neither folder can hold the record
+  bool record_warned_ = false;
+};
+
+}  // namespace zanthor

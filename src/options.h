@@ -1,0 +1,30 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+
+namespace zanthor {
+
+struct Options {
+  bool headless = false;
+  bool dump_tables = false;
+  bool help = false;
+  bool version = false;
+  std::string folder;      // empty: the executable's folder
+  std::string input;       // key script; "-" is standard input
+  std::string trace;       // "-" is standard output
+  std::string record;      // write the session's key script here
+  int16_t round = 1;
+  std::vector<Screenshot> screenshots;
+};
+
+// Parses the arguments; on error returns false with a one-line message.
+bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+const char* UsageText();
+
+}  // namespace zanthor

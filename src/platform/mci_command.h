@@ -1,0 +1,34 @@
+// The music device's command strings, read the way the game writes them:
+//   open "PATH" type sequencer alias NAME
+//   play NAME from 0 | stop NAME | close NAME | status NAME mode
+// A command that does not read this way is refused, so a path holding a double quote
+// can never change what a command does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zanthor {
+
+enum class MciVerb : uint8_t { Open, Play, Stop, Close, StatusMode, Unknown };
+
+struct MciCommand {
+  MciVerb verb = MciVerb::Unknown;
+  std::string_view name;  // the device alias
+  std::string_view path;  // open only: the file, between the quotes
+};
+
+// Error codes the layer answers with.
+constexpr uint32_t kMciOk = 0;
+constexpr uint32_t kMciErrorUnrecognizedCommand = 261;
+constexpr uint32_t kMciErrorNotOpen = 263;  // no device of that name is open
+constexpr uint32_t kMciErrorFileNotFound = 275;
+constexpr uint32_t kMciErrorDuplicateAlias = 289;
+
+bool ParseMciCommand(std::string_view text, MciCommand& out);
+
+// Turns the path of an open command into a native path (backslashes become slashes).
+std::string NativeMciPath(std::string_view path);
+
+}  // namespace zanthor

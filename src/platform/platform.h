@@ -1,0 +1,112 @@
+// Everything the game asks of the machine. Two implementations: a real window over SDL2
+// and a scripted, headless one. The game never sees anything below this interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/random.h"
+#include "platform/surface.h"
+#include "render/layout.h"
+
+namespace zanthor {
+
+class Vorx;
+
+// Virtual-key codes of the keys the game polls.
+enum VirtualKey : int16_t {
+  kVkControl = 17,
+  kVkEscape = 27,
+  kVkLeft = 37,
+  kVkUp = 38,
+  kVkRight = 39,
+  kVkDown = 40,
+};
+
+// The four sound-effect channels, in their set-up order.
+enum class Channel : uint8_t { ExtendSnd, BombSnd, ShotSnd, SoulSnd, kCount };
+const char* ChannelName(Channel channel);
+
+// The command words of an effect channel (besides "Open").
+enum class SoundCommand : uint8_t { Prev, Play, Stop };
+const char* SoundCommandWord(SoundCommand command);
+
+// What ended a step of play: a timer tick, a frame of a round, or the quit.
+enum class StepKind : uint8_t { Tick, Frame, Quit };
+
+// The music device's error code for a name that is not open.
+constexpr uint32_t kMciErrorInvalidDeviceName = 263;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Called once the game object exists, before start-up; the platform may read the
+  // game's controls (to draw them, and to let the player edit the speed box) and, for
+  // the trace, its whole state.
+  virtual void Attach(Vorx& game) { game_ = &game; }
+
+  // --- the event loop ------------------------------------------------------------
+  // Waits for the next timer tick, handling the window meanwhile. Ticks come one at a
+  // time and never while the game is handling one.
+  virtual void WaitTick() = 0;
+
+  // --- keys ----------------------------------------------------------------------
+  // True when the key is down now or was pressed since the last query of that key.
+  virtual bool KeyDown(int16_t virtual_key) = 0;
+  // Takes at most one pending keyboard message off the window's queue.
+  virtual void FlushKeyMessage() = 0;
+
+  // --- time ----------------------------------------------------------------------
+  virtual void Sleep(uint32_t milliseconds) = 0;
+
+  // --- the random stream ---------------------------------------------------------
+  double Random() { return random_.Next(); }
+  uint32_t RandomState() const { return random_.State(); }
+
+  // --- files -----------------------------------------------------------------------
+  // The program's folder, without a trailing separator.
+  const std::string& Folder() const { return folder_; }
+  void SetFolder(std::string folder);
+  // Turns a file literal of the game ("\vorx.bmp") into a path in the program's folder.
+  std::string PathOf(const char* literal) const;
+  // Loads a BMP file from the program's folder into `into`; false when it is missing or
+  // cannot be read as a picture (the reason goes to `error`).
+  virtual bool LoadPicture(const char* literal, Surface& into, std::string& error);
+
+  // --- the screen and the window --------------------------------------------------
+  virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
+  virtual void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+  // Shows the playfield's backing image in the window.
+  virtual void PresentDisplay(const Surface& display) = 0;
+  // Repaints one control (its look as it is now) or the whole window.
+  virtual void RedrawControl(ControlId id) = 0;
+  virtual void RedrawWindow() = 0;
+  // A control was hidden: it leaves the screen at once.
+  virtual void ControlHidden(ControlId id) = 0;
+
+  // --- sound ---------------------------------------------------------------------
+  virtual void OpenChannel(Channel channel, const std::string& path) = 0;
+  virtual void ChannelCommand(Channel channel, SoundCommand command) = 0;
+  // The music device's command strings; returns 0 or an error code. The reply, when
+  // wanted, is written into `reply` (at most `reply_length` characters).
+  virtual uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) = 0;
+
+  // --- the trace (headless only) -----------------------------------------------------
+  virtual void EndStep(StepKind /*kind*/) {}
+  virtual void NoteDrawn(uint8_t /*sprite*/, int16_t /*x*/, int16_t /*y*/) {}
+
+  // --- ending ----------------------------------------------------------------------
+  // Shows a run-time error to the player (a message box in a window) and on standard
+  // error. The caller then ends the program with status 1.
+  virtual void ReportFatal(const std::string& message) = 0;
+
+ protected:
+  Vorx* game_ = nullptr;
+
+ private:
+  RandomStream random_;
+  std::string folder_;
+};
+
+}  // namespace zanthor
