@@ -1,0 +1,70 @@
+// Shared pieces of the tests: a game on the headless platform with the build's pictures,
+// and a reader for the fields of trace lines.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.h"
+#include "game/vorx.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/key_script.h"
+
+namespace zanthor::test {
+
+// A fresh folder with the game's pictures (and nothing else) in it.
+std::filesystem::path MakeGameFolder(const std::string& name, bool with_record = false);
+
+// A game on the headless platform, loaded as at start-up.
+struct GameFixture {
+  explicit GameFixture(const std::string& script_text = "", const std::string& folder_name = "game");
+  KeyScript script;
+  std::filesystem::path folder;
+  HeadlessPlatform platform;
+  Vorx game;
+};
+
+// A whole headless session run in-process, with a hook after every step that may look
+// at the game or change it before the next step.
+class Session {
+ public:
+  using Hook = std::function<void(uint64_t step, StepKind kind, Vorx& game)>;
+  explicit Session(const std::string& script_text, const std::filesystem::path& folder = {});
+  ~Session();
+  // Plays until the program ends; returns its exit status.
+  int Run(int16_t round = 1);
+  void OnStep(Hook hook) { hook_ = std::move(hook); }
+  std::vector<std::string> Lines() const;
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  class HookPlatform;
+  std::filesystem::path folder_;
+  KeyScript script_;
+  Hook hook_;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* trace_ = nullptr;
+};
+
+// The trace of a whole headless run, one line per step.
+struct Trace {
+  std::vector<std::string> lines;
+  int status = 0;
+  const std::string& Line(size_t step) const { return lines.at(step - 1); }
+};
+Trace RunScript(const std::string& script_text, int16_t round = 1,
+                const std::filesystem::path& folder = {});
+
+// The value of a field of a trace line, as the raw JSON text ("12", "\"0\"", "[...]").
+// Nested keys are found by name inside the object named first: Field(line, "Text", "Score").
+std::string Field(std::string_view line, std::string_view key);
+std::string Field(std::string_view line, std::string_view object, std::string_view key);
+long FieldInt(std::string_view line, std::string_view key);
+
+}  // namespace zanthor::test
