@@ -71,6 +71,7 @@ void Vorx::LoadRecord() {
   Record.Wait = Int32At(bytes.bytes);
   Record.HighScore = Int32At(bytes.bytes + 4);
   SetValue(ControlId::wait, Record.Wait);
+  if (Record.Wait >= 0) last_valid_wait_ = TextOf(ControlId::wait);
   SetValue(ControlId::HighSc, Record.HighScore);
 }
 
