@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
+#include "platform/record_file.h"
 
 namespace zanthor {
 
@@ -21,6 +23,32 @@ std::string ExecutableFolder() {
   std::string path(buf, static_cast<size_t>(n));
   const size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void ChooseFolders(Platform& platform, const Options& options) {
+  namespace fs = std::filesystem;
+  if (!options.folder.empty()) {
+    platform.SetFolder(options.folder);
+    return;
+  }
+  const std::string exe = ExecutableFolder();
+  std::error_code ec;
+  if (fs::exists(fs::path(exe) / "vorx.bmp", ec)) {
+    platform.SetFolder(exe);
+    return;
+  }
+  // An installed program: bin/zanthor with its data in share/zanthor.
+  for (const fs::path& share : {fs::path(exe) / ".." / "share" / "zanthor",
+                                fs::path(ZANTHOR_INSTALLED_DATA_DIR)}) {
+    if (fs::exists(share / "vorx.bmp", ec)) {
+      platform.SetFolder(fs::weakly_canonical(share, ec).string());
+      const std::string user = UserDataFolder();
+      std::string error;
+      if (!user.empty() && MakeFolders(user, error)) platform.SetRecordFolder(user);
+      return;
+    }
+  }
+  platform.SetFolder(exe);  // a missing picture will name this folder
 }
 
 int RunGame(Platform& platform, const Options& options) {
@@ -87,7 +115,7 @@ int RunHeadless(const Options& options) {
   int status;
   {
     HeadlessPlatform platform(&script, trace, options.screenshots);
-    platform.SetFolder(options.folder.empty() ? ExecutableFolder() : options.folder);
+    ChooseFolders(platform, options);
     status = RunGame(platform, options);
     if (status == 0 && platform.screenshot_failed()) status = 1;
   }

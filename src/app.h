@@ -18,4 +18,9 @@ int DumpTables();
 // The folder that holds the running executable.
 std::string ExecutableFolder();
 
+// Gives the platform the program's folder (pictures, sounds, music) and the record's:
+// --folder for both; else the executable's folder when it holds the pictures; else the
+// installation's share folder, with the record in the user's data folder.
+void ChooseFolders(Platform& platform, const Options& options);
+
 }  // namespace zanthor

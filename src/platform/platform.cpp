@@ -35,6 +35,13 @@ std::string Platform::PathOf(const char* literal) const {
   return path;
 }
 
+std::string Platform::RecordPathOf(const char* literal) const {
+  if (record_folder_.empty()) return PathOf(literal);
+  std::string path = record_folder_;
+  for (const char* p = literal; *p; ++p) path += (*p == '\\') ? '/' : *p;
+  return path;
+}
+
 bool Platform::LoadPicture(const char* literal, Surface& into, std::string& error) {
   return LoadBmpFile(PathOf(literal), into, error);
 }

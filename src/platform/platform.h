@@ -70,6 +70,10 @@ class Platform {
   void SetFolder(std::string folder);
   // Turns a file literal of the game ("\vorx.bmp") into a path in the program's folder.
   std::string PathOf(const char* literal) const;
+  // Where the record file lives: the program's folder, unless the program runs from an
+  // installation, whose record lives in the user's data folder.
+  void SetRecordFolder(std::string folder) { record_folder_ = std::move(folder); }
+  std::string RecordPathOf(const char* literal) const;
   // Loads a BMP file from the program's folder into `into`; false when it is missing or
   // cannot be read as a picture (the reason goes to `error`).
   virtual bool LoadPicture(const char* literal, Surface& into, std::string& error);
@@ -107,6 +111,7 @@ class Platform {
  private:
   RandomStream random_;
   std::string folder_;
+  std::string record_folder_;
 };
 
 }  // namespace zanthor

@@ -45,12 +45,11 @@ void Chunk(std::string& out, const char* type, const std::string& body) {
   Put32(out, Crc(out, start));
 }
 
-}  // namespace
-
-std::string EncodePng(const Surface& s) {
-  // The raw image: a filter byte (none) before each row of RGB.
+std::string Encode(const Surface& s, bool keyed, uint32_t transparent) {
+  // The raw image: a filter byte (none) before each row of RGB or RGBA.
+  const size_t channels = keyed ? 4 : 3;
   std::string raw;
-  raw.reserve(static_cast<size_t>(s.height) * (1 + 3 * static_cast<size_t>(s.width)));
+  raw.reserve(static_cast<size_t>(s.height) * (1 + channels * static_cast<size_t>(s.width)));
   for (int32_t y = 0; y < s.height; ++y) {
     raw += '\0';
     const uint32_t* row = s.Row(y);
@@ -58,6 +57,7 @@ std::string EncodePng(const Surface& s) {
       raw += static_cast<char>((row[x] >> 16) & 0xFF);
       raw += static_cast<char>((row[x] >> 8) & 0xFF);
       raw += static_cast<char>(row[x] & 0xFF);
+      if (keyed) raw += static_cast<char>((row[x] & 0xFFFFFF) == transparent ? 0 : 0xFF);
     }
   }
   // zlib stream of stored deflate blocks.
@@ -86,12 +86,20 @@ std::string EncodePng(const Surface& s) {
   Put32(header, static_cast<uint32_t>(s.width));
   Put32(header, static_cast<uint32_t>(s.height));
   header += '\x08';  // 8 bits per channel
-  header += '\x02';  // RGB
+  header += keyed ? '\x06' : '\x02';  // RGBA or RGB
   header += std::string(3, '\0');
   Chunk(out, "IHDR", header);
   Chunk(out, "IDAT", z);
   Chunk(out, "IEND", "");
   return out;
+}
+
+}  // namespace
+
+std::string EncodePng(const Surface& s) { return Encode(s, false, 0); }
+
+std::string EncodePngKeyed(const Surface& s, uint32_t transparent) {
+  return Encode(s, true, transparent & 0xFFFFFF);
 }
 
 bool WritePngFile(const std::string& path, const Surface& surface, std::string& error) {

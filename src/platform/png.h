@@ -9,6 +9,8 @@
 namespace zanthor {
 
 std::string EncodePng(const Surface& surface);
+// With an alpha channel: pixels of the colour `transparent` become fully transparent.
+std::string EncodePngKeyed(const Surface& surface, uint32_t transparent);
 bool WritePngFile(const std::string& path, const Surface& surface, std::string& error);
 
 }  // namespace zanthor

@@ -44,7 +44,7 @@ void WarnOnce(bool& warned, const std::string& why) {
 }  // namespace
 
 void Vorx::LoadRecord() {
-  RecordPath = platform_.PathOf("\\vorx.dat");
+  RecordPath = platform_.RecordPathOf("\\vorx.dat");
   RecordBytes bytes;
   std::string error;
   if (!ReadRecordFile(RecordPath, bytes, error)) {
