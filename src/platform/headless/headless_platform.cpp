@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "game/vorx.h"
@@ -14,8 +15,8 @@ namespace {
 
 void AppendInt(std::string& out, int64_t v) {
   char buf[24];
-  const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-  out.append(buf, static_cast<size_t>(n));
+  const auto result = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, result.ptr);
 }
 
 void AppendJsonString(std::string& out, std::string_view s) {
