@@ -71,6 +71,21 @@ TEST(Scenario, ShipsAreLostUntilTheGameIsOver) {
   EXPECT_EQ(FieldInt(lines[title], "GameStarted"), 0);
 }
 
+TEST(Scenario, PassingTenThousandPointsAwardsAShip) {
+  const auto lines = Play("extra_ship.txt", "--round 32");
+  size_t award = 0;
+  for (size_t i = 0; i < lines.size() && !award; ++i) {
+    if (FieldInt(lines[i], "ExtendCount") == 1) award = i;
+  }
+  ASSERT_GT(award, 0u);
+  EXPECT_LT(std::stol(Field(lines[award - 1], "Text", "Score").substr(1)), 10000);
+  EXPECT_GE(std::stol(Field(lines[award], "Text", "Score").substr(1)), 10000);
+  auto ships = [&](size_t i) { return std::stol(Field(lines[i], "Text", "Mshp").substr(1)); };
+  EXPECT_EQ(ships(award), ships(award - 1) + 1);
+  EXPECT_NE(Field(lines[award], "Sounds").find("\"ExtendSnd prev\",\"ExtendSnd play\""),
+            std::string::npos);
+}
+
 TEST(Scenario, TheSameScriptGivesTheSameTrace) {
   const auto a = Play("round_clear.txt", "--round 7");
   const auto b = Play("round_clear.txt", "--round 7");
