@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "game/vorx.h"
@@ -89,7 +90,7 @@ bool ReadAll(const std::string& file, std::string& text, std::string& error) {
 
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, PainterFactory make_painter) {
   KeyScript script;
   if (!options.input.empty()) {
     std::string text, error;
@@ -114,7 +115,15 @@ int RunHeadless(const Options& options) {
   }
   int status;
   {
+    // Screenshots show the text in the window's own faces; without fonts they lack it.
+    std::unique_ptr<TextPainter> painter;
+    if (!options.screenshots.empty()) {
+      std::string error = "no fonts in this program";
+      if (make_painter) painter = make_painter(error);
+      if (!painter) std::fprintf(stderr, "zanthor: screenshots without text: %s\n", error.c_str());
+    }
     HeadlessPlatform platform(&script, trace, options.screenshots);
+    platform.SetTextPainter(painter.get());
     ChooseFolders(platform, options);
     status = RunGame(platform, options);
     if (status == 0 && platform.screenshot_failed()) status = 1;

@@ -2,17 +2,22 @@
 // program ends through Esc or a run-time error.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "options.h"
 #include "platform/platform.h"
+#include "render/window_image.h"
 
 namespace zanthor {
 
 // Plays on the given platform; returns the exit status.
 int RunGame(Platform& platform, const Options& options);
 
-int RunHeadless(const Options& options);
+// Makes the painter that draws the texts of headless screenshots (the window's fonts
+// live in the platform); without one, screenshots lack their texts.
+using PainterFactory = std::unique_ptr<TextPainter> (*)(std::string& error);
+int RunHeadless(const Options& options, PainterFactory make_painter = nullptr);
 int DumpTables();
 
 // The folder that holds the running executable.

@@ -4,6 +4,7 @@
 #include "app.h"
 #include "options.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_text.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.dump_tables) return zanthor::DumpTables();
-  if (options.headless) return zanthor::RunHeadless(options);
+  if (options.headless) return zanthor::RunHeadless(options, zanthor::CreateTextPainter);
   return zanthor::RunWindow(options);
 }

@@ -16,20 +16,32 @@ WindowImage::WindowImage(const Vorx& game) : game_(game) {
   }
 }
 
-void WindowImage::Snapshot(ControlId id) {
+bool WindowImage::Snapshot(ControlId id) {
   const ControlState& c = game_.Control(id);
-  shown_[static_cast<size_t>(id)] = {c.text, c.visible, c.color};
+  Shown& s = shown_[static_cast<size_t>(id)];
+  const bool changed =
+      s.visible != c.visible || (c.visible && (s.color != c.color || !(s.text == c.text.view())));
+  s = {c.text, c.visible, c.color};
+  if (changed) composed_ = false;
+  return changed;
 }
 
-void WindowImage::SnapshotAll() {
-  for (int i = 0; i < kControlCount; ++i) Snapshot(static_cast<ControlId>(i));
+bool WindowImage::SnapshotAll() {
+  bool changed = false;
+  for (int i = 0; i < kControlCount; ++i) changed |= Snapshot(static_cast<ControlId>(i));
+  return changed;
 }
 
-void WindowImage::Hide(ControlId id) { shown_[static_cast<size_t>(id)].visible = false; }
+void WindowImage::Hide(ControlId id) {
+  Shown& s = shown_[static_cast<size_t>(id)];
+  if (s.visible) composed_ = false;
+  s.visible = false;
+}
 
 void WindowImage::SetDisplay(const Surface& display) {
   if (display.width == display_.width && display.height == display_.height) {
     std::copy(display.pixels.begin(), display.pixels.end(), display_.pixels.begin());
+    display_changed_ = true;
   }
 }
 
@@ -50,7 +62,60 @@ void WindowImage::DrawControl(ControlId id) {
   if (painter_) painter_->DrawText(image_, d.x, d.y, d.w, d.h, d.font, s.color, d.align, s.text.view());
 }
 
+namespace {
+
+// A text box that lies over the playfield, with a background of its own: drawing it again
+// over a fresh copy of the playfield gives what drawing everything would.
+bool OverPlayfield(const ControlDesign& d) {
+  return !d.is_label && d.has_background && d.x < kDisplayLeft + kPlayfieldWidth &&
+         d.x + d.w > kDisplayLeft && d.y < kDisplayTop + kPlayfieldHeight &&
+         d.y + d.h > kDisplayTop;
+}
+
+bool Overlap(const ControlDesign& a, const ControlDesign& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The short way of composing holds when every other box keeps out of the playfield and
+// out of the boxes that are drawn again (labels lie behind the playfield anyway).
+bool ShortWayHolds() {
+  static const bool holds = [] {
+    const ControlDesign playfield{"", false, kDisplayLeft, kDisplayTop, kPlayfieldWidth,
+                                  kPlayfieldHeight, 0, false, 0, FontId::WindowDefault,
+                                  Align::Left, "", false};
+    for (const ControlDesign& d : kLayout) {
+      if (d.is_label || OverPlayfield(d)) continue;
+      if (Overlap(d, playfield)) return false;
+      for (const ControlDesign& over : kLayout) {
+        if (OverPlayfield(over) && Overlap(d, over)) return false;
+      }
+    }
+    return true;
+  }();
+  return holds;
+}
+
+}  // namespace
+
+void WindowImage::SetPainter(TextPainter* painter) {
+  painter_ = painter;
+  composed_ = false;
+}
+
 const Surface& WindowImage::Compose() {
+  if (composed_) {
+    if (display_changed_) {
+      // Only the playfield changed: it covers the labels, and the boxes lie over it.
+      BitBlt(image_, kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight, display_, 0,
+             0, RasterOp::SrcCopy);
+      for (int i = 0; i < kControlCount; ++i) {
+        const ControlDesign& d = kLayout[static_cast<size_t>(i)];
+        if (OverPlayfield(d)) DrawControl(static_cast<ControlId>(i));
+      }
+      display_changed_ = false;
+    }
+    return image_;
+  }
   std::fill(image_.pixels.begin(), image_.pixels.end(), kBlack);
   // Labels lie on the window's own background, behind the playfield.
   for (int i = 0; i < kControlCount; ++i) {
@@ -61,6 +126,8 @@ const Surface& WindowImage::Compose() {
   for (int i = 0; i < kControlCount; ++i) {
     if (!kLayout[static_cast<size_t>(i)].is_label) DrawControl(static_cast<ControlId>(i));
   }
+  composed_ = ShortWayHolds();
+  display_changed_ = false;
   return image_;
 }
 

@@ -29,11 +29,11 @@ class WindowImage {
  public:
   explicit WindowImage(const Vorx& game);
 
-  void SetPainter(TextPainter* painter) { painter_ = painter; }
+  void SetPainter(TextPainter* painter);
 
-  // The control's current look shows from now on.
-  void Snapshot(ControlId id);
-  void SnapshotAll();
+  // The control's current look shows from now on; true when that changed what shows.
+  bool Snapshot(ControlId id);
+  bool SnapshotAll();
   // The control leaves the screen at once.
   void Hide(ControlId id);
   // The playfield as presented.
@@ -41,7 +41,8 @@ class WindowImage {
   // A caret in the speed box (position in bytes of its text), or none.
   void SetCaret(int32_t position, bool shown);
 
-  // Composes the whole window.
+  // Composes the whole window. When only the playfield changed since the last time,
+  // only the playfield and the boxes over it are drawn again.
   const Surface& Compose();
   const Surface& image() const { return image_; }
 
@@ -59,6 +60,8 @@ class WindowImage {
   Surface display_;
   Surface image_;
   int32_t caret_ = -1;
+  bool composed_ = false;         // image_ shows shown_ as it is now
+  bool display_changed_ = false;  // but not yet display_
 };
 
 }  // namespace zanthor

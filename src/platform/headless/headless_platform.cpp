@@ -73,9 +73,11 @@ HeadlessPlatform::~HeadlessPlatform() = default;
 void HeadlessPlatform::Attach(Vorx& game) {
   Platform::Attach(game);
   window_ = std::make_unique<WindowImage>(game);
+  window_->SetPainter(painter_);
 }
 
 void HeadlessPlatform::SetTextPainter(TextPainter* painter) {
+  painter_ = painter;
   if (window_) window_->SetPainter(painter);
 }
 

@@ -59,6 +59,7 @@ class HeadlessPlatform : public Platform {
   std::FILE* trace_;
   std::vector<Screenshot> screenshots_;
   std::unique_ptr<WindowImage> window_;
+  TextPainter* painter_ = nullptr;  // kept for the window image made at Attach
   uint64_t step_ = 1;
   bool music_open_ = false;
   bool screenshot_failed_ = false;

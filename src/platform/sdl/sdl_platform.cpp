@@ -1,12 +1,885 @@
+// The game in a real window over SDL2. The window owns everything it shows and plays
+// through: the window, its renderer and one streaming texture for the 640 x 480 picture,
+// the fonts, the sound, the gamepads. It learns the keys from its events (and from a key
+// script when one is replayed), paces the frames on one clock, and answers the system
+// whenever the game asks it for keys or time.
 #include "platform/sdl/sdl_platform.h"
 
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app.h"
+#include "game/vorx.h"
+#include "platform/bmp.h"
+#include "platform/key_script.h"
+#include "platform/mci_command.h"
+#include "platform/png.h"
+#include "platform/sdl/key_state.h"
+#include "platform/sdl/screenshot_file.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/wait_editor.h"
+#include "platform/sdl/window_fit.h"
+#include "render/window_image.h"
 
 namespace zanthor {
+namespace {
 
-int RunWindow(const Options&) {
-  std::fprintf(stderr, "zanthor: the window is not built yet; use --headless\n");
-  return 1;
+struct SdlDelete {
+  void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
+  void operator()(SDL_Renderer* p) const { SDL_DestroyRenderer(p); }
+  void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
+  void operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
+  void operator()(SDL_GameController* p) const { SDL_GameControllerClose(p); }
+};
+template <typename T>
+using SdlPtr = std::unique_ptr<T, SdlDelete>;
+
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+
+// SDL itself: video, events and game controllers. The sound starts its own subsystem.
+class SdlLibrary {
+ public:
+  SdlLibrary() {
+    ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok_) {
+      error_ = SDL_GetError();
+      return;
+    }
+    // Without joystick support the game is played on the keyboard alone.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  ~SdlLibrary() { SDL_Quit(); }
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool ok_ = false;
+  std::string error_;
+};
+
+// The keyboard keys the game polls. Either Ctrl fires.
+struct KeyboardKey {
+  SDL_Scancode scancode;
+  uint8_t game_key;
+};
+constexpr std::array<KeyboardKey, 7> kKeyboardKeys = {{
+    {SDL_SCANCODE_LEFT, kKeyLeft},
+    {SDL_SCANCODE_UP, kKeyUp},
+    {SDL_SCANCODE_RIGHT, kKeyRight},
+    {SDL_SCANCODE_DOWN, kKeyDown},
+    {SDL_SCANCODE_LCTRL, kKeyCtrl},
+    {SDL_SCANCODE_RCTRL, kKeyCtrl},
+    {SDL_SCANCODE_ESCAPE, kKeyEsc},
+}};
+
+// The caret blinks at the usual rate.
+constexpr uint64_t kCaretBlinkMs = 530;
+// A replayed title tick comes this often (ms), about one frame.
+constexpr int kReplayTickMs = 16;
+// While the title waits for input, the window wakes up this often (ms) at most: for a
+// gamepad plugged in, or for the caret's blink.
+constexpr int kTitleWaitMs = 100;
+// Sleeps and frame waits answer the window at least this often (ms).
+constexpr uint64_t kPumpEveryMs = 10;
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform(const KeyScript* replay, FilePtr record)
+      : replay_(replay), cursor_(replay), record_(std::move(record)) {}
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  bool Open(std::string& error);
+
+  void Attach(Vorx& game) override;
+  void WaitTick() override;
+  bool KeyDown(int16_t virtual_key) override;
+  void FlushKeyMessage() override;
+  void Sleep(uint32_t milliseconds) override;
+
+  void ScreenSize(int32_t& width, int32_t& height) override;
+  void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void PresentDisplay(const Surface& display) override;
+  void RedrawControl(ControlId id) override;
+  void RedrawWindow() override;
+  void ControlHidden(ControlId id) override;
+
+  void OpenChannel(Channel channel, const std::string& path) override {
+    if (audio_) audio_->OpenChannel(channel, path);
+  }
+  void ChannelCommand(Channel channel, SoundCommand command) override {
+    if (audio_) audio_->ChannelCommand(channel, command);
+  }
+  uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) override {
+    return audio_ ? audio_->SendMusicCommand(command, reply, reply_length) : kMciErrorNotOpen;
+  }
+
+  void EndStep(StepKind kind) override;
+  void ReportFatal(const std::string& message) override;
+
+ private:
+  struct Pad {
+    SdlPtr<SDL_GameController> controller;
+    SDL_JoystickID id = -1;
+  };
+
+  // --- events ---
+  void Pump();
+  void Handle(const SDL_Event& e);
+  void OnKey(const SDL_KeyboardEvent& key);
+  void OnText(const char* text);
+  void OnClick(int32_t window_x, int32_t window_y);
+  void Close();
+  void OpenPad(int device_index);
+  void ClosePad(SDL_JoystickID id);
+  void UpdatePad(SDL_JoystickID id);
+  Pad* FindPad(SDL_JoystickID id, int& slot);
+
+  // --- the picture ---
+  void UpdateViewport();
+  void Show();
+  void ShowIfNeeded() {
+    if (dirty_ || exposed_) Show();
+  }
+  void RepaintTitle();
+  void ToggleFullscreen();
+  void SaveScreenshot();
+  void LoadIcon();
+
+  // --- time ---
+  uint64_t Now() const { return SDL_GetPerformanceCounter(); }
+  uint64_t Ticks(uint64_t milliseconds) const { return milliseconds * frequency_ / 1000; }
+  // Waits until `due` on the pacing clock, answering the window meanwhile; false when
+  // it ended early because the player wants to quit (only when `escapable`).
+  bool WaitUntil(uint64_t due, bool escapable);
+  bool EscapeWanted() const { return keys_.Peek(kKeyEsc); }
+
+  // --- the speed box ---
+  bool EditingAllowed() const;
+  void Focus();
+  void Blur();
+  bool CaretOn() const;
+
+  // --- the record of the session's keys ---
+  void FinishRecord();
+
+  SdlLibrary sdl_;
+  SdlPtr<SDL_Window> window_;
+  SdlPtr<SDL_Renderer> renderer_;
+  SdlPtr<SDL_Texture> texture_;
+  std::unique_ptr<FontPainter> painter_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<WindowImage> image_;
+  Viewport viewport_;
+  bool shown_ = false;    // the window is on the screen
+  bool dirty_ = false;    // the image changed since it was last shown
+  bool exposed_ = false;  // the system wants the window painted again
+  bool fullscreen_ = false;
+  bool caret_shown_ = false;
+
+  std::array<Pad, KeyState::kSourceCount - KeyState::kFirstPad> pads_{};
+  KeyState keys_;
+  uint8_t keyboard_down_ = 0;  // bits of kKeyboardKeys
+  uint64_t input_events_ = 0;  // key, button, pad and close events so far
+  uint64_t input_at_last_tick_ = ~0ull;
+
+  const KeyScript* replay_;
+  KeyScriptCursor cursor_;
+  FilePtr record_;
+  KeyRecorder recorder_;
+  std::string record_line_;
+  FilePtr present_log_;
+
+  uint64_t frequency_ = 1;
+  uint64_t start_ = 0;
+  uint64_t frame_ticks_ = 0;   // 1/60 s
+  uint64_t last_present_ = 0;  // 0: nothing presented yet
+  uint64_t slept_ticks_ = 0;   // the game's sleeps since the last present
+  uint64_t caret_epoch_ = 0;
+
+  WaitEditor editor_;
+};
+
+SdlPlatform::~SdlPlatform() {
+  FinishRecord();
+}
+
+bool SdlPlatform::Open(std::string& error) {
+  if (!sdl_.ok()) {
+    error = sdl_.error();
+    return false;
+  }
+  frequency_ = SDL_GetPerformanceFrequency();
+  start_ = Now();
+  frame_ticks_ = (frequency_ + 30) / 60;
+  caret_epoch_ = start_;
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_Rect usable{0, 0, kWindowWidth, kWindowHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kWindowWidth, kWindowHeight};
+  const int32_t scale = FirstWindowScale(usable.w, usable.h);
+  window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kWindowWidth * scale, kWindowHeight * scale,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+  if (!window_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_.get(), kWindowWidth, kWindowHeight);
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) {
+    error = SDL_GetError();
+    return false;
+  }
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                   SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
+  if (!texture_) {
+    error = SDL_GetError();
+    return false;
+  }
+  // Typing reaches the speed box only while it has the focus.
+  SDL_StopTextInput();
+
+  std::string font_error;
+  painter_ = FontPainter::Create(font_error);
+  if (!painter_) std::fprintf(stderr, "zanthor: no text in the window: %s\n", font_error.c_str());
+  audio_ = std::make_unique<SdlAudio>();
+
+  if (const char* log = std::getenv("ZANTHOR_PRESENT_LOG"); log && *log) {
+    present_log_.reset(std::fopen(log, "a"));
+  }
+  UpdateViewport();
+  return true;
+}
+
+void SdlPlatform::Attach(Vorx& game) {
+  Platform::Attach(game);
+  image_ = std::make_unique<WindowImage>(game);
+  image_->SetPainter(painter_.get());
+  LoadIcon();
+}
+
+void SdlPlatform::LoadIcon() {
+  Surface icon;
+  std::string error;
+  if (!LoadBmpFile(PathOf("\\zanthor-icon.bmp"), icon, error)) return;  // no icon then
+  SdlPtr<SDL_Surface> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!surface) return;
+  SDL_LockSurface(surface.get());
+  for (int32_t y = 0; y < icon.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                            static_cast<ptrdiff_t>(y) * surface->pitch);
+    for (int32_t x = 0; x < icon.width; ++x) {
+      const uint32_t p = icon.At(x, y) & 0xFFFFFF;
+      row[x] = p == 0xFF00FF ? 0 : (0xFF000000u | p);  // magenta is see-through
+    }
+  }
+  SDL_UnlockSurface(surface.get());
+  SDL_SetWindowIcon(window_.get(), surface.get());
+}
+
+// --- events ---------------------------------------------------------------------------
+
+void SdlPlatform::Pump() {
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
+}
+
+void SdlPlatform::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Close();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          Close();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          UpdateViewport();
+          exposed_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          exposed_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      OnText(e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) OnClick(e.button.x, e.button.y);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenPad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ClosePad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      UpdatePad(e.cbutton.which);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      UpdatePad(e.caxis.which);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::Close() {
+  // The close button holds Esc from now on: the game saves and quits at its next look.
+  keys_.SetHeld(KeyState::kCloseButton, kKeyEsc);
+  ++input_events_;
+}
+
+void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
+  ++input_events_;
+  const bool down = key.type == SDL_KEYDOWN;
+  for (size_t i = 0; i < kKeyboardKeys.size(); ++i) {
+    if (kKeyboardKeys[i].scancode != key.keysym.scancode) continue;
+    const auto bit = static_cast<uint8_t>(1u << i);
+    keyboard_down_ = down ? static_cast<uint8_t>(keyboard_down_ | bit)
+                          : static_cast<uint8_t>(keyboard_down_ & ~bit);
+    uint8_t held = 0;
+    for (size_t k = 0; k < kKeyboardKeys.size(); ++k) {
+      if (keyboard_down_ & (1u << k)) held |= kKeyboardKeys[k].game_key;
+    }
+    keys_.SetHeld(KeyState::kKeyboard, held);
+  }
+  if (!down) return;
+
+  const SDL_Keycode sym = key.keysym.sym;
+  if (!key.repeat) {
+    const bool alt_enter =
+        (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0;
+    if (sym == SDLK_F11 || alt_enter) {
+      ToggleFullscreen();
+      return;
+    }
+    if (sym == SDLK_F12) {
+      SaveScreenshot();
+      return;
+    }
+  }
+
+  if (!EditingAllowed()) return;
+  if (sym == SDLK_TAB) {
+    if (!key.repeat) editor_.focused() ? Blur() : Focus();
+    return;
+  }
+  if (!editor_.focused()) return;
+  Text& text = game_->Control(ControlId::wait).text;
+  switch (sym) {
+    case SDLK_BACKSPACE:
+      editor_.Backspace(text);
+      break;
+    case SDLK_DELETE:
+      editor_.Delete(text);
+      break;
+    case SDLK_HOME:
+      editor_.Home();
+      break;
+    case SDLK_END:
+      editor_.End(text);
+      break;
+    case SDLK_LEFT:
+      editor_.Left(text);
+      break;
+    case SDLK_RIGHT:
+      editor_.Right(text);
+      break;
+    default:
+      return;
+  }
+  caret_epoch_ = Now();  // the caret stays lit while it moves
+  dirty_ = true;
+}
+
+void SdlPlatform::OnText(const char* text) {
+  ++input_events_;
+  if (!EditingAllowed() || !editor_.focused()) return;
+  if (editor_.Type(game_->Control(ControlId::wait).text, text)) dirty_ = true;
+  caret_epoch_ = Now();
+}
+
+void SdlPlatform::OnClick(int32_t window_x, int32_t window_y) {
+  ++input_events_;
+  if (!EditingAllowed()) return;
+  // Window coordinates to output pixels (they differ on high-density screens).
+  int window_w = 1, window_h = 1, output_w = 1, output_h = 1;
+  SDL_GetWindowSize(window_.get(), &window_w, &window_h);
+  SDL_GetRendererOutputSize(renderer_.get(), &output_w, &output_h);
+  int32_t x = 0, y = 0;
+  const bool inside = ToPicture(viewport_, (window_x + 0.5) * output_w / window_w,
+                                (window_y + 0.5) * output_h / window_h, x, y);
+  const ControlDesign& box = Design(ControlId::wait);
+  if (!inside || x < box.x || x >= box.x + box.w || y < box.y || y >= box.y + box.h) {
+    if (editor_.focused()) Blur();
+    return;
+  }
+  if (!editor_.focused()) {
+    Focus();
+    return;
+  }
+  // A click in the focused box puts the caret at the nearest gap between characters.
+  const Text& text = game_->Control(ControlId::wait).text;
+  if (!painter_) return;
+  size_t best = 0;
+  int32_t best_distance = INT32_MAX;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    const int32_t cx = painter_->CaretX(box.x, box.w, box.font, box.align, text.view(), at);
+    const int32_t distance = cx > x ? cx - x : x - cx;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = at;
+    }
+  }
+  editor_.PlaceCaret(text, best);
+  caret_epoch_ = Now();
+  dirty_ = true;
+}
+
+SdlPlatform::Pad* SdlPlatform::FindPad(SDL_JoystickID id, int& slot) {
+  for (size_t i = 0; i < pads_.size(); ++i) {
+    if (pads_[i].controller && pads_[i].id == id) {
+      slot = static_cast<int>(i);
+      return &pads_[i];
+    }
+  }
+  return nullptr;
+}
+
+void SdlPlatform::OpenPad(int device_index) {
+  if (!SDL_IsGameController(device_index)) return;
+  SdlPtr<SDL_GameController> controller(SDL_GameControllerOpen(device_index));
+  if (!controller) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get()));
+  int slot = 0;
+  if (FindPad(id, slot)) return;  // already open
+  for (Pad& pad : pads_) {
+    if (pad.controller) continue;
+    pad.controller = std::move(controller);
+    pad.id = id;
+    UpdatePad(id);
+    return;
+  }
+}
+
+void SdlPlatform::ClosePad(SDL_JoystickID id) {
+  int slot = 0;
+  Pad* pad = FindPad(id, slot);
+  if (!pad) return;
+  keys_.SetHeld(KeyState::kFirstPad + slot, 0);
+  pad->controller.reset();
+  pad->id = -1;
+}
+
+void SdlPlatform::UpdatePad(SDL_JoystickID id) {
+  int slot = 0;
+  Pad* pad = FindPad(id, slot);
+  if (!pad) return;
+  ++input_events_;
+  SDL_GameController* c = pad->controller.get();
+  auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+  PadControls controls;
+  controls.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  controls.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  controls.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  controls.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  controls.stick_x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+  controls.stick_y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+  controls.a = button(SDL_CONTROLLER_BUTTON_A);
+  controls.b = button(SDL_CONTROLLER_BUTTON_B);
+  controls.x = button(SDL_CONTROLLER_BUTTON_X);
+  controls.y = button(SDL_CONTROLLER_BUTTON_Y);
+  controls.back = button(SDL_CONTROLLER_BUTTON_BACK);
+  const uint8_t held = PadKeys(controls);
+  keys_.SetHeld(KeyState::kFirstPad + slot, held);
+}
+
+// --- the event loop and the keys --------------------------------------------------------
+
+void SdlPlatform::WaitTick() {
+  if (!shown_) {
+    // Start-up is done: the window appears with the controls as it left them.
+    SDL_ShowWindow(window_.get());
+    shown_ = true;
+    UpdateViewport();
+    image_->SnapshotAll();
+    Show();
+    Pump();
+    input_at_last_tick_ = input_events_;
+    return;
+  }
+  Pump();
+  if (game_->GameStarted == 1) {
+    // Between two rounds: the next one starts at once.
+    if (editor_.focused()) Blur();
+    ShowIfNeeded();
+    input_at_last_tick_ = input_events_;
+    return;
+  }
+  RepaintTitle();
+  // A title tick only looks at the keys, so one without new input would change nothing:
+  // the window sleeps until something happens, painting itself meanwhile. A replay's
+  // keys come from its script: its ticks follow one another at the pace of the frames.
+  bool waited = false;
+  while (replay_ ? !waited : input_events_ == input_at_last_tick_) {
+    int timeout = replay_ ? kReplayTickMs : kTitleWaitMs;
+    if (editor_.focused()) {
+      // Up to the caret's next blink.
+      const uint64_t period = Ticks(kCaretBlinkMs);
+      const uint64_t into = (Now() - caret_epoch_) % period;
+      timeout = std::min<int>(timeout, static_cast<int>((period - into) * 1000 / frequency_) + 1);
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+      Handle(e);
+      Pump();
+    }
+    RepaintTitle();
+    waited = true;
+  }
+  input_at_last_tick_ = input_events_;
+}
+
+void SdlPlatform::RepaintTitle() {
+  if (editor_.focused() && !EditingAllowed()) Blur();
+  // Between title ticks the window paints every control as it is now.
+  if (image_->SnapshotAll()) dirty_ = true;
+  if (CaretOn() != caret_shown_) dirty_ = true;
+  ShowIfNeeded();
+}
+
+bool SdlPlatform::KeyDown(int16_t virtual_key) {
+  Pump();
+  const uint8_t key = KeyBitOf(virtual_key);
+  bool down;
+  if (replay_) {
+    // A replay plays the script's keys; only Esc and the close button still count.
+    down = (cursor_.Keys() & key) != 0;
+    if (key == kKeyEsc && keys_.Query(kKeyEsc)) down = true;
+  } else {
+    down = keys_.Query(key);
+  }
+  if (down) recorder_.Saw(key);
+  return down;
+}
+
+void SdlPlatform::FlushKeyMessage() {
+  // One pending keyboard event leaves the queue unseen, as the game has always done it.
+  SDL_PumpEvents();
+  SDL_Event e;
+  SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP);
+}
+
+void SdlPlatform::EndStep(StepKind kind) {
+  if (record_) {
+    if (recorder_.EndStep(record_line_)) {
+      std::fprintf(record_.get(), "%s\n", record_line_.c_str());
+    }
+    if (kind == StepKind::Quit) FinishRecord();
+  }
+  if (replay_) cursor_.Advance();
+}
+
+void SdlPlatform::FinishRecord() {
+  if (!record_) return;
+  if (recorder_.Finish(record_line_)) std::fprintf(record_.get(), "%s\n", record_line_.c_str());
+  std::fflush(record_.get());
+}
+
+// --- time -------------------------------------------------------------------------------
+
+bool SdlPlatform::WaitUntil(uint64_t due, bool escapable) {
+  const uint64_t spin = Ticks(1);
+  for (;;) {
+    if (escapable && EscapeWanted()) return false;
+    const uint64_t now = Now();
+    if (now >= due) return true;
+    const uint64_t left = due - now;
+    if (left > spin + spin / 2) {
+      // The bulk asleep, answering the window at least every 10 ms...
+      const uint64_t ms = std::min<uint64_t>((left - spin) * 1000 / frequency_, kPumpEveryMs);
+      SDL_Delay(static_cast<uint32_t>(ms > 0 ? ms : 1));
+      Pump();
+      if (exposed_) Show();
+      continue;
+    }
+    // ...and the last millisecond awake, so that the moment is met without oversleeping.
+    while (Now() < due) std::this_thread::yield();
+    return true;
+  }
+}
+
+void SdlPlatform::Sleep(uint32_t milliseconds) {
+  const uint64_t start = Now();
+  const uint64_t length = Ticks(milliseconds);
+  if (milliseconds > 0) ShowIfNeeded();  // what was redrawn shows during the pause
+  Pump();
+  if (WaitUntil(start + length, true)) {
+    slept_ticks_ += length;
+  } else {
+    slept_ticks_ += Now() - start;  // cut short by Esc: only the time it took counts
+  }
+}
+
+// --- the screen and the picture ------------------------------------------------------------
+
+void SdlPlatform::ScreenSize(int32_t& width, int32_t& height) {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    width = mode.w;
+    height = mode.h;
+  } else {
+    width = kWindowWidth;
+    height = kWindowHeight;
+  }
+}
+
+void SdlPlatform::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) {
+  // The game centres a 640 x 480 window; ours may be a multiple of it, around the same
+  // middle.
+  int w = width, h = height;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  SDL_Rect display{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &display);
+  SDL_SetWindowPosition(window_.get(), display.x + left + (width - w) / 2,
+                        display.y + top + (height - h) / 2);
+}
+
+void SdlPlatform::UpdateViewport() {
+  int w = kWindowWidth, h = kWindowHeight;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0) return;
+  viewport_ = FitPicture(w, h);
+  exposed_ = true;
+}
+
+bool SdlPlatform::CaretOn() const {
+  if (!editor_.focused() || !EditingAllowed()) return false;
+  return ((Now() - caret_epoch_) / Ticks(kCaretBlinkMs)) % 2 == 0;
+}
+
+void SdlPlatform::Show() {
+  dirty_ = false;
+  exposed_ = false;
+  if (!shown_ || !image_) return;
+  const Surface& picture = image_->Compose();
+  SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(uint32_t)));
+  if (viewport_.x > 0 || viewport_.y > 0) {
+    // The black bars around the picture.
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+  }
+  const SDL_Rect to{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
+
+  caret_shown_ = CaretOn();
+  if (caret_shown_) {
+    const ControlDesign& box = Design(ControlId::wait);
+    const Text& text = game_->Control(ControlId::wait).text;
+    const int32_t line = painter_ ? painter_->LineHeight(box.font) : box.h - 4;
+    const int32_t cx = painter_ ? painter_->CaretX(box.x, box.w, box.font, box.align, text.view(),
+                                                   editor_.Caret(text))
+                                : box.x + box.w - 2;
+    const int32_t cy = box.y + (box.h - line) / 2;
+    // From picture pixels to output pixels.
+    auto ox = [this](int32_t x) { return viewport_.x + x * viewport_.w / kWindowWidth; };
+    auto oy = [this](int32_t y) { return viewport_.y + y * viewport_.h / kWindowHeight; };
+    const SDL_Rect caret{ox(cx), oy(cy), std::max(1, ox(cx + 1) - ox(cx)),
+                         std::max(1, oy(cy + line) - oy(cy))};
+    const uint32_t c = box.color;
+    SDL_SetRenderDrawColor(renderer_.get(), static_cast<uint8_t>(c >> 16),
+                           static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255);
+    SDL_RenderFillRect(renderer_.get(), &caret);
+  }
+  SDL_RenderPresent(renderer_.get());
+}
+
+void SdlPlatform::PresentDisplay(const Surface& display) {
+  if (!image_) return;
+  image_->SetDisplay(display);
+  // No frame sooner than 1/60 s after the last one; the game's own sleeps come on top
+  // (a sleep cut short by Esc counts only as long as it lasted, so this stays short).
+  if (last_present_ != 0) WaitUntil(last_present_ + frame_ticks_ + slept_ticks_, false);
+  const uint64_t now = Now();
+  Show();
+  last_present_ = now;
+  slept_ticks_ = 0;
+  if (present_log_) {
+    std::fprintf(present_log_.get(), "%.3f\n",
+                 static_cast<double>(now - start_) * 1000.0 / static_cast<double>(frequency_));
+  }
+}
+
+void SdlPlatform::RedrawControl(ControlId id) {
+  if (!image_) return;
+  image_->Snapshot(id);
+  dirty_ = true;
+}
+
+void SdlPlatform::RedrawWindow() {
+  if (!image_) return;
+  image_->SnapshotAll();
+  dirty_ = true;
+}
+
+void SdlPlatform::ControlHidden(ControlId id) {
+  if (!image_) return;
+  image_->Hide(id);
+  dirty_ = true;
+}
+
+void SdlPlatform::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  UpdateViewport();
+}
+
+void SdlPlatform::SaveScreenshot() {
+  if (!image_) return;
+  std::string folder = PicturesFolder([](const char* name) { return std::getenv(name); },
+                                      [](const std::string& path) {
+                                        struct stat st {};
+                                        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                                      });
+  if (folder.empty()) folder = Folder();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string name = ScreenshotName(local);
+  std::string path = folder + "/" + name;
+  // Two in the same second keep both.
+  struct stat st {};
+  for (int n = 2; stat(path.c_str(), &st) == 0; ++n) {
+    path = folder + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
+  }
+  std::string error;
+  if (WritePngFile(path, image_->Compose(), error)) {
+    std::fprintf(stderr, "zanthor: screenshot saved to %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "zanthor: cannot save a screenshot to %s: %s\n", path.c_str(),
+                 error.c_str());
+  }
+}
+
+// --- the speed box ----------------------------------------------------------------------
+
+bool SdlPlatform::EditingAllowed() const {
+  return !replay_ && shown_ && game_ && game_->GameStarted != 1 &&
+         game_->Control(ControlId::wait).visible;
+}
+
+void SdlPlatform::Focus() {
+  editor_.Focus(game_->Control(ControlId::wait).text);
+  const ControlDesign& box = Design(ControlId::wait);
+  SDL_Rect area{viewport_.x + box.x * viewport_.w / kWindowWidth,
+                viewport_.y + box.y * viewport_.h / kWindowHeight,
+                box.w * viewport_.w / kWindowWidth, box.h * viewport_.h / kWindowHeight};
+  SDL_SetTextInputRect(&area);
+  SDL_StartTextInput();
+  caret_epoch_ = Now();
+  dirty_ = true;
+}
+
+void SdlPlatform::Blur() {
+  editor_.Blur();
+  SDL_StopTextInput();
+  dirty_ = true;
+}
+
+// --- ending ---------------------------------------------------------------------------------
+
+void SdlPlatform::ReportFatal(const std::string& message) {
+  std::fprintf(stderr, "zanthor: %s\n", message.c_str());
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZANTHOR", message.c_str(),
+                             shown_ ? window_.get() : nullptr);
+  }
+}
+
+bool ReadWholeFile(const std::string& file, std::string& text, std::string& error) {
+  if (file == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int RunWindow(const Options& options) {
+  KeyScript script;
+  const bool replay = !options.input.empty();
+  if (replay) {
+    std::string text, error;
+    if (!ReadWholeFile(options.input, text, error)) {
+      std::fprintf(stderr, "zanthor: %s\n", error.c_str());
+      return 2;
+    }
+    if (!ParseKeyScript(text, script, error)) {
+      std::fprintf(stderr, "zanthor: %s: %s\n", options.input.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  FilePtr record;
+  if (!options.record.empty()) {
+    record.reset(std::fopen(options.record.c_str(), "w"));
+    if (!record) {
+      std::fprintf(stderr, "zanthor: cannot write %s\n", options.record.c_str());
+      return 2;
+    }
+  }
+  SdlPlatform platform(replay ? &script : nullptr, std::move(record));
+  std::string error;
+  if (!platform.Open(error)) {
+    std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  ChooseFolders(platform, options);
+  return RunGame(platform, options);
 }
 
 }  // namespace zanthor

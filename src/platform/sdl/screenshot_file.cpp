@@ -1,0 +1,78 @@
+#include "platform/sdl/screenshot_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zanthor {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string PicturesDirFromUserDirs(std::string_view text, std::string_view home) {
+  std::string found;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(at, end - at));
+    at = end + 1;
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR";
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line = Trim(line.substr(kKey.size()));
+    if (line.empty() || line.front() != '=') continue;
+    line = Trim(line.substr(1));
+    if (line.size() < 2 || line.front() != '"' || line.back() != '"') continue;
+    line = line.substr(1, line.size() - 2);
+    std::string path;
+    constexpr std::string_view kHome = "$HOME";
+    if (line.substr(0, kHome.size()) == kHome) {
+      path = std::string(home) + std::string(line.substr(kHome.size()));
+    } else if (!line.empty() && line.front() == '/') {
+      path = std::string(line);
+    } else {
+      continue;  // the format allows only these two forms
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    found = path;  // the last setting wins, as when the file is sourced
+  }
+  return found;
+}
+
+std::string PicturesFolder(const std::function<const char*(const char*)>& getenv,
+                           const std::function<bool(const std::string&)>& is_folder) {
+  const char* env = getenv("XDG_PICTURES_DIR");
+  if (env && *env && is_folder(env)) return env;
+  const char* home_env = getenv("HOME");
+  const std::string home = home_env ? home_env : "";
+  const char* config_env = getenv("XDG_CONFIG_HOME");
+  std::string config = config_env && *config_env == '/' ? config_env : "";
+  if (config.empty() && !home.empty()) config = home + "/.config";
+  if (!config.empty()) {
+    std::ifstream in(config + "/user-dirs.dirs");
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      const std::string dir = PicturesDirFromUserDirs(text.str(), home);
+      if (!dir.empty() && is_folder(dir)) return dir;
+    }
+  }
+  if (!home.empty() && is_folder(home + "/Pictures")) return home + "/Pictures";
+  return {};
+}
+
+std::string ScreenshotName(const std::tm& t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "zanthor-%04d%02d%02d-%02d%02d%02d.png", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return name;
+}
+
+}  // namespace zanthor

@@ -1,0 +1,26 @@
+// Where F12 puts a picture of the window: the user's pictures folder as the XDG user
+// directories name it, else ~/Pictures, else the program's folder; named after the
+// moment it was taken.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zanthor {
+
+// XDG_PICTURES_DIR as a user-dirs.dirs file sets it ("$HOME/..." or an absolute path);
+// empty when the file does not set it.
+std::string PicturesDirFromUserDirs(std::string_view file_text, std::string_view home);
+
+// The pictures folder: $XDG_PICTURES_DIR, else the user-dirs.dirs file of
+// $XDG_CONFIG_HOME (or ~/.config), else ~/Pictures; the first of them that is a folder.
+// Empty when there is none. `getenv` and `is_folder` are the system's, or a test's.
+std::string PicturesFolder(const std::function<const char*(const char*)>& getenv,
+                           const std::function<bool(const std::string&)>& is_folder);
+
+// "zanthor-YYYYMMDD-HHMMSS.png" for a local time.
+std::string ScreenshotName(const std::tm& local_time);
+
+}  // namespace zanthor

@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# The game in a real window, on a virtual X server of its own (no window manager):
+#   - the title shows its text on a black playfield; Ctrl starts a round on its background;
+#     F12 saves a picture; Esc saves and quits with status 0 and an 8-byte record;
+#   - frames are presented 1/60 s apart;
+#   - the speed box takes typed digits (and only digits), and Esc ends the long get-ready
+#     pause they make at once; so does the close button, on the title and in the pause;
+#   - a replayed key script records itself unchanged, and its record plays headless to the
+#     same trace as the script; a live session's record replays to the same record.
+# Usage: window_test.sh BUILD_FOLDER   (exit 77: skipped, the tools are missing)
+set -euo pipefail
+
+BUILD=$(cd "${1:?usage: window_test.sh BUILD_FOLDER}" && pwd)
+GAME=$BUILD/zanthor
+for tool in Xvfb xdotool import convert identify; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-window.XXXXXX")
+XVFB_PID=
+GAME_PID=
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+FAILED=0
+fail() {
+  echo "FAIL: $*"
+  FAILED=1
+}
+pass() { echo "ok: $*"; }
+now_ms() { date +%s%3N; }
+
+# --- a display of our own ---------------------------------------------------------------
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
+  kill "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
+done
+if [ -z "$XVFB_PID" ]; then
+  echo "FAIL: no virtual X server could be started"
+  exit 1
+fi
+
+# Quiet and cheap under a virtual server: no sound device, software drawing.
+export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+export XDG_PICTURES_DIR="$WORK/pictures"
+mkdir -p "$XDG_PICTURES_DIR"
+
+# A folder with the game's data files and nothing else.
+new_folder() {
+  local dir="$WORK/$1"
+  mkdir -p "$dir"
+  cp "$BUILD"/*.bmp "$dir"/
+  cp "$BUILD"/*.wav "$BUILD"/*.mid "$dir"/ 2>/dev/null || true
+  echo "$dir"
+}
+
+# start_game FOLDER [ARGS...]: starts the game and waits for its window (WID).
+WID=
+start_game() {
+  local dir=$1
+  shift
+  "$GAME" --folder "$dir" "$@" >"$dir/out.txt" 2>&1 &
+  GAME_PID=$!
+  WID=$(timeout 10 xdotool search --sync --onlyvisible --pid "$GAME_PID" --name '^ZANTHOR$' |
+    head -1) || true
+  if [ -z "$WID" ]; then
+    fail "no window appeared ($(cat "$dir/out.txt"))"
+    return 1
+  fi
+  xdotool windowfocus "$WID"
+  sleep 0.3
+}
+
+# wait_exit SECONDS: waits for the game to end; sets STATUS (124 when it did not).
+STATUS=
+wait_exit() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  while kill -0 "$GAME_PID" 2>/dev/null; do
+    if [ "$(now_ms)" -gt "$deadline" ]; then
+      kill "$GAME_PID" 2>/dev/null || true
+      wait "$GAME_PID" 2>/dev/null || true
+      GAME_PID=
+      STATUS=124
+      return
+    fi
+    sleep 0.02
+  done
+  set +e
+  wait "$GAME_PID"
+  STATUS=$?
+  set -e
+  GAME_PID=
+}
+
+tap() { # tap KEY: held briefly, as a quick player would
+  xdotool keydown "$1"
+  sleep 0.05
+  xdotool keyup "$1"
+}
+
+shot() { import -window "$WID" "$1"; }
+# gray_stat FILE W H X Y mean|maxima
+gray_stat() {
+  convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:$6]" info:
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# shot_until FILE SECONDS W H X Y LIMIT: screenshots until the region's mean brightness
+# exceeds LIMIT (or the time is up); the last mean is in MEAN.
+MEAN=
+shot_until() {
+  local deadline=$(($(now_ms) + $2 * 1000))
+  while :; do
+    shot "$1"
+    MEAN=$(gray_stat "$1" "$3" "$4" "$5" "$6" mean)
+    above "$MEAN" "$7" && return 0
+    [ "$(now_ms)" -gt "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
+record_ok() { # record_ok DIR: exit status 0 and an 8-byte record
+  local size
+  size=$(stat -c %s "$1/vorx.dat" 2>/dev/null || echo missing)
+  [ "$STATUS" = 0 ] && [ "$size" = 8 ]
+}
+
+have_close=no
+close_window() { "$WORK/wm-close" "$WID"; }
+# xdotool of this age cannot ask a window to close; a few lines of Xlib can.
+if command -v cc >/dev/null && [ -e /usr/include/X11/Xlib.h ]; then
+  cat >"$WORK/wm-close.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+/* Asks a window to close, as a window manager's close button does. */
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(NULL);
+  if (!d || argc < 2) return 1;
+  XEvent e = {0};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = strtoul(argv[1], NULL, 0);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+EOF
+  cc -o "$WORK/wm-close" "$WORK/wm-close.c" -lX11 2>/dev/null && have_close=yes
+fi
+
+# --- title, round, F12, Esc, pacing ---------------------------------------------------------
+dir=$(new_folder play)
+export ZANTHOR_PRESENT_LOG="$dir/present.log"
+started=no
+start_game "$dir" && started=yes
+unset ZANTHOR_PRESENT_LOG
+if [ "$started" = yes ]; then
+  shot_until "$WORK/title.png" 5 409 57 88 64 0.02 && pass "the title shows" ||
+    fail "no title text (mean $MEAN)"
+  size=$(identify -format "%wx%h" "$WORK/title.png")
+  [ "$size" = 640x480 ] && pass "the window is 640 x 480" || fail "the window is $size"
+  p=$(gray_stat "$WORK/title.png" 560 280 60 168 maxima)
+  [ "$p" = 0 ] && pass "the title's playfield is black" || fail "title playfield not black ($p)"
+  l=$(gray_stat "$WORK/title.png" 48 40 0 0 mean)
+  above "$l" 0.02 && pass "the panel shows" || fail "no panel text (mean $l)"
+
+  tap F12
+  for _ in $(seq 30); do
+    grep -q "screenshot saved" "$dir/out.txt" && break
+    sleep 0.1
+  done
+  pic=$(ls "$XDG_PICTURES_DIR"/zanthor-*.png 2>/dev/null | head -1)
+  if [ -n "$pic" ] && [ "$(identify -format "%wx%h" "$pic")" = 640x480 ] &&
+    grep -q "screenshot saved to $pic" "$dir/out.txt"; then
+    pass "F12 saved $(basename "$pic")"
+  else
+    fail "F12 saved no picture ($(cat "$dir/out.txt"))"
+  fi
+
+  tap ctrl
+  shot_until "$WORK/round.png" 5 576 448 50 0 0.03 && pass "Ctrl starts a round on its background" ||
+    fail "no round (mean $MEAN)"
+  xdotool keydown Left
+  sleep 0.4
+  xdotool keyup Left
+  sleep 2.5 # frames to measure
+  tap Escape
+  wait_exit 5
+  record_ok "$dir" && pass "Esc saves and quits" ||
+    fail "Esc: status $STATUS, $(stat -c %s "$dir/vorx.dat" 2>/dev/null) bytes"
+
+  # The round's frames: the last 150 presents.
+  if [ -s "$dir/present.log" ]; then
+    read -r n mean low < <(tail -n 151 "$dir/present.log" | awk '
+      NR > 1 { d = $1 - p; n++; s += d; if (d < 16.5) low++ }
+      { p = $1 }
+      END { printf "%d %.3f %d\n", n, s / n, low }')
+    if [ "$n" -ge 100 ] && above "$mean" 15.7 && above 17.7 "$mean" && [ "$low" -le 2 ]; then
+      pass "frames every $mean ms ($low of $n sooner than 16.5 ms)"
+    else
+      fail "pacing: $n frames, mean $mean ms, $low sooner than 16.5 ms"
+    fi
+  else
+    fail "no presents logged"
+  fi
+fi
+
+# --- the close button on the title --------------------------------------------------------
+if [ "$have_close" = yes ]; then
+  dir=$(new_folder close-title)
+  if start_game "$dir"; then
+    close_window
+    wait_exit 3
+    record_ok "$dir" && pass "the close button on the title saves and quits" ||
+      fail "close on the title: status $STATUS"
+  fi
+else
+  echo "skipped: the close button (no C compiler with Xlib to send WM_DELETE_WINDOW)"
+fi
+
+# --- the speed box, and Esc in a long get-ready pause ----------------------------------------
+dir=$(new_folder pause-esc)
+if start_game "$dir"; then
+  xdotool mousemove --window "$WID" 40 177 click 1
+  sleep 0.1
+  xdotool key End BackSpace BackSpace BackSpace
+  xdotool type --delay 30 "5x-0"
+  sleep 0.3
+  tap ctrl # speed 50: a pause of 10 s before the round
+  # The speed box leaves when the round is set up; the prompt stays, on a black playfield.
+  deadline=$(($(now_ms) + 5000))
+  while shot "$WORK/pause.png" && [ "$(gray_stat "$WORK/pause.png" 57 18 0 168 maxima)" != 0 ] &&
+    [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.1; done
+  sleep 0.3
+  shot "$WORK/pause.png"
+  box=$(gray_stat "$WORK/pause.png" 57 18 0 168 maxima)
+  prompt=$(gray_stat "$WORK/pause.png" 241 16 168 120 mean)
+  field=$(gray_stat "$WORK/pause.png" 560 280 60 168 maxima)
+  if [ "$box" = 0 ] && above "$prompt" 0.02 && [ "$field" = 0 ]; then
+    pass "the get-ready pause shows its prompt"
+  else
+    fail "no get-ready pause (speed box $box, prompt $prompt, playfield $field)"
+  fi
+  start=$(now_ms)
+  tap Escape
+  wait_exit 5
+  took=$(($(now_ms) - start))
+  speed=$(od -An -tu4 -N4 "$dir/vorx.dat" 2>/dev/null | tr -d ' ')
+  if record_ok "$dir" && [ "$took" -lt 1000 ] && [ "$speed" = 50 ]; then
+    pass "typed speed 50 kept; Esc ends the pause in $took ms"
+  else
+    fail "pause and Esc: status $STATUS after $took ms, speed saved '$speed'"
+  fi
+fi
+
+if [ "$have_close" = yes ]; then
+  dir=$(new_folder pause-close)
+  printf '\x32\0\0\0\0\0\0\0' >"$dir/vorx.dat" # speed 50
+  if start_game "$dir"; then
+    tap ctrl
+    sleep 0.8
+    start=$(now_ms)
+    close_window
+    wait_exit 5
+    took=$(($(now_ms) - start))
+    record_ok "$dir" && [ "$took" -lt 1000 ] &&
+      pass "the close button ends the pause in $took ms" ||
+      fail "close in the pause: status $STATUS after $took ms"
+  fi
+fi
+
+# --- record and replay --------------------------------------------------------------------------
+headless() { # headless NAME SCRIPT: its trace in $WORK/NAME.jsonl, from a fresh folder
+  local d  # of one name: the trace names the folder in the music's open command
+  rm -rf "$WORK/headless"
+  d=$(new_folder headless)
+  "$GAME" --headless --folder "$d" --input "$2" --trace "$WORK/$1.jsonl"
+}
+steps_of() { awk '!/^#/ && NF { n += $1 } END { print n + 0 }' "$1"; }
+
+cat >"$WORK/script.txt" <<'EOF'
+3
+1 left
+1 ctrl
+40 left up
+1 ctrl
+30 up right
+20 ctrl down
+5 left right up down
+60
+EOF
+dir=$(new_folder replay)
+if start_game "$dir" --input "$WORK/script.txt" --record "$WORK/replayed.txt"; then
+  wait_exit 15
+  [ "$STATUS" = 0 ] && pass "a replay plays to its end" || fail "replay: status $STATUS"
+  headless script "$WORK/script.txt"
+  headless replayed "$WORK/replayed.txt"
+  if cmp -s "$WORK/script.jsonl" "$WORK/replayed.jsonl"; then
+    pass "the replay's record plays headless as the script does ($(wc -l <"$WORK/script.jsonl") steps)"
+  else
+    fail "the record of a replay differs from its script: $(diff "$WORK/script.jsonl" "$WORK/replayed.jsonl" | head -c 300)"
+  fi
+fi
+
+dir=$(new_folder live)
+if start_game "$dir" --record "$WORK/live.txt"; then
+  tap ctrl
+  sleep 0.3
+  xdotool keydown Left
+  sleep 0.4
+  tap ctrl
+  xdotool keyup Left
+  xdotool keydown Up
+  sleep 0.3
+  xdotool keyup Up
+  tap Escape
+  wait_exit 5
+  if [ "$STATUS" = 0 ] && grep -q "ctrl" "$WORK/live.txt" && grep -q "left" "$WORK/live.txt" &&
+    tail -1 "$WORK/live.txt" | grep -q "esc"; then
+    pass "a live session is recorded ($(steps_of "$WORK/live.txt") steps)"
+  else
+    fail "live record: status $STATUS, $(tr '\n' '|' <"$WORK/live.txt")"
+  fi
+  set +e
+  headless live "$WORK/live.txt"
+  hs=$?
+  set -e
+  lines=$(wc -l <"$WORK/live.jsonl")
+  if [ "$hs" = 0 ] && [ "$lines" = "$(steps_of "$WORK/live.txt")" ] &&
+    tail -1 "$WORK/live.jsonl" | grep -q '"kind":"quit"' &&
+    grep -q '"KeyLeft":1' "$WORK/live.jsonl"; then
+    pass "the live record plays headless to its quit at step $lines"
+  else
+    fail "the live record headless: status $hs, $lines lines"
+  fi
+  dir=$(new_folder live-replay)
+  if start_game "$dir" --input "$WORK/live.txt" --record "$WORK/live-again.txt"; then
+    wait_exit 15
+    if [ "$STATUS" = 0 ] && cmp -s "$WORK/live.txt" "$WORK/live-again.txt"; then
+      pass "the live record replays in a window to the same record"
+    else
+      fail "live replay: status $STATUS, $(diff "$WORK/live.txt" "$WORK/live-again.txt" | head -c 300)"
+    fi
+  fi
+fi
+
+exit "$FAILED"

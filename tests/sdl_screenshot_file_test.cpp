@@ -1,0 +1,76 @@
+// Where F12 pictures go, and their names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/sdl/screenshot_file.h"
+
+namespace zanthor {
+namespace {
+
+TEST(PicturesDirFromUserDirs, ReadsTheSetting) {
+  struct Case {
+    const char* text;
+    const char* expect;
+  } cases[] = {
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ann/Bilder"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/data/pics/\"\n",
+       "/data/pics"},
+      {"XDG_PICTURES_DIR = \"$HOME/Pictures\"\r\n", "/home/ann/Pictures"},
+      {"XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ann"},
+      {"XDG_PICTURES_DIR=\"relative/path\"\n", ""},  // not a form the file may use
+      {"XDG_PICTURES_DIR=$HOME/Pictures\n", ""},     // unquoted
+      {"XDG_PICTURES_DIRS=\"/x\"\n", ""},
+      {"XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\n", "/b"},  // the last one wins
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PicturesDirFromUserDirs(c.text, "/home/ann"), c.expect) << c.text;
+}
+
+TEST(PicturesFolder, TakesTheFirstFolderThatExists) {
+  namespace fs = std::filesystem;
+  const fs::path home =
+      fs::path(testing::TempDir()) / ("zanthor-pictures-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Bilder");
+  fs::create_directories(home / "Pictures");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+
+  std::map<std::string, std::string> env = {{"HOME", home.string()}};
+  auto getenv = [&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  auto is_folder = [](const std::string& p) { return fs::is_directory(p); };
+
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Bilder").string());
+  env["XDG_PICTURES_DIR"] = (home / "Pictures").string();
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Pictures").string());
+  env["XDG_PICTURES_DIR"] = (home / "missing").string();  // not a folder: the file's
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Bilder").string());
+  fs::remove_all(home / "Bilder");
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Pictures").string());
+  env["XDG_CONFIG_HOME"] = (home / "elsewhere").string();  // a config folder without the file
+  fs::remove_all(home / "Pictures");
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), "");
+  fs::remove_all(home);
+}
+
+TEST(ScreenshotName, IsTheLocalTime) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 5;
+  t.tm_hour = 7;
+  t.tm_min = 8;
+  t.tm_sec = 9;
+  EXPECT_EQ(ScreenshotName(t), "zanthor-20260105-070809.png");
+}
+
+}  // namespace
+}  // namespace zanthor
