@@ -59,7 +59,8 @@ std::vector<Block> SpriteBlocks() {
 class PicturesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(fs::temp_directory_path() / "zanthor_pictures_test");
+    folder_ = new fs::path(fs::temp_directory_path() /
+                            ("zanthor_pictures_test_" + std::to_string(::getpid())));
     status_ = RunGenerator(*folder_);
     pictures_ = new Surface[std::size(kFiles)];
     for (size_t i = 0; i < std::size(kFiles); ++i) {
@@ -179,7 +180,8 @@ TEST_F(PicturesTest, IconIsAShipOnTheTransparentColour) {
 }
 
 TEST_F(PicturesTest, OutputIsTheSameOnEveryRun) {
-  const fs::path again = fs::temp_directory_path() / "zanthor_pictures_test_again";
+  const fs::path again = fs::temp_directory_path() /
+                         ("zanthor_pictures_test_again_" + std::to_string(::getpid()));
   ASSERT_EQ(RunGenerator(again), 0);
   for (const char* name : kFiles) {
     EXPECT_EQ(Bytes(again / name), Bytes(*folder_ / name)) << name;

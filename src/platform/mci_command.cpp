@@ -1,6 +1,7 @@
 #include "platform/mci_command.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 namespace zanthor {
 namespace {
@@ -27,9 +28,12 @@ bool ParseMciCommand(std::string_view text, MciCommand& out) {
   if (text.substr(0, 6) == "open \"") {
     const size_t close = text.find('"', 6);
     if (close == std::string_view::npos) return false;
+    // A third quote means the path held one: the words after it are not ours to read.
+    if (text.find('"', close + 1) != std::string_view::npos) return false;
     std::string_view words[8];
     const size_t n = Words(text.substr(close + 1), words);
-    if (n != 4 || words[0] != "type" || words[1] != "sequencer" || words[2] != "alias") return false;
+    if (n != 4 || words[0] != "type" || words[1] != "sequencer" || words[2] != "alias")
+      return false;
     // Nothing may follow the closing quote but blanks and the words themselves.
     if (close + 1 < text.size() && text[close + 1] != ' ') return false;
     out.verb = MciVerb::Open;
@@ -37,12 +41,14 @@ bool ParseMciCommand(std::string_view text, MciCommand& out) {
     out.name = words[3];
     return !out.path.empty();
   }
+  if (text.find('"') != std::string_view::npos) return false;
   std::string_view words[8];
   const size_t n = Words(text, words);
   if (n < 2 || n > 4) return false;
   out.name = words[1];
   if (words[0] == "play" && (n == 2 || (n == 4 && words[2] == "from" && words[3] == "0"))) {
     out.verb = MciVerb::Play;
+    out.from_start = n == 4;
   } else if (words[0] == "stop" && n == 2) {
     out.verb = MciVerb::Stop;
   } else if (words[0] == "close" && n == 2) {
@@ -61,6 +67,13 @@ std::string NativeMciPath(std::string_view path) {
     if (c == '\\') c = '/';
   }
   return out;
+}
+
+void WriteMciReply(std::string_view word, char* reply, uint32_t reply_length) {
+  if (reply == nullptr || reply_length == 0) return;
+  const size_t n = std::min<size_t>(word.size(), reply_length - 1);
+  std::memcpy(reply, word.data(), n);
+  reply[n] = '\0';
 }
 
 }  // namespace zanthor

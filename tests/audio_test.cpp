@@ -1,0 +1,504 @@
+// The sound layer: the music command strings, the game's check of the device's mode, the
+// MIDI reader behind the loop, and real sound through SDL's disk audio driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/vorx.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/mci_command.h"
+#include "platform/sdl/sdl_audio.h"
+
+namespace zanthor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder of its own, removed again at the end of the test.
+struct TempFolder {
+  fs::path path;
+  explicit TempFolder(const std::string& name)
+      : path(fs::path(::testing::TempDir()) /
+             ("zanthor-audio-" + name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// A Standard MIDI File of the given tracks.
+std::vector<uint8_t> Smf(uint16_t format, uint16_t division,
+                         const std::vector<std::vector<uint8_t>>& tracks) {
+  std::vector<uint8_t> f;
+  auto put = [&f](const char* id, size_t length) {
+    for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(id[k]));
+    for (int shift = 24; shift >= 0; shift -= 8) f.push_back(static_cast<uint8_t>(length >> shift));
+  };
+  auto put16 = [&f](size_t v) {
+    f.push_back(static_cast<uint8_t>(v >> 8));
+    f.push_back(static_cast<uint8_t>(v));
+  };
+  put("MThd", 6);
+  put16(format);
+  put16(tracks.size());
+  put16(division);
+  for (const auto& t : tracks) {
+    put("MTrk", t.size());
+    f.insert(f.end(), t.begin(), t.end());
+  }
+  return f;
+}
+
+std::string OpenCommand(const std::string& folder) {
+  return "open \"" + folder + "\\bgm.mid\" type sequencer alias midifile";
+}
+
+// --- the command strings ---------------------------------------------------------------
+
+struct ParseCase {
+  const char* text;
+  bool ok;
+  MciVerb verb;
+  const char* name;
+  const char* path;
+  bool from_start;
+};
+
+TEST(MciCommand, ReadsTheGamesStringsAndRefusesAnythingElse) {
+  const ParseCase cases[] = {
+      {"open \"/games/my zanthor\\bgm.mid\" type sequencer alias midifile", true, MciVerb::Open,
+       "midifile", "/games/my zanthor\\bgm.mid", false},
+      {"play midifile from 0", true, MciVerb::Play, "midifile", "", true},
+      {"play midifile", true, MciVerb::Play, "midifile", "", false},
+      {"stop midifile ", true, MciVerb::Stop, "midifile", "", false},
+      {"close midifile", true, MciVerb::Close, "midifile", "", false},
+      {"status midifile mode", true, MciVerb::StatusMode, "midifile", "", false},
+      // A folder holding a double quote: whatever follows it must not become words.
+      {"open \"/games/a\"b\\bgm.mid\" type sequencer alias midifile", false},
+      {"open \"/x\" type sequencer alias other \"\\bgm.mid\" type sequencer alias midifile", false},
+      {"open \"/x\" type sequencer alias midi\"file", false},
+      {"open \"\" type sequencer alias midifile", false},
+      {"open \"/x\\bgm.mid\"type sequencer alias midifile", false},
+      {"open \"/x\\bgm.mid\" type sequencer alias", false},
+      {"open \"/x\\bgm.mid type sequencer alias midifile", false},
+      {"play \"midifile\" from 0", false},
+      {"play midifile from 5", false},
+      {"status midifile position", false},
+      {"seek midifile to start", false},
+      {"", false},
+  };
+  for (const ParseCase& c : cases) {
+    MciCommand out;
+    ASSERT_EQ(ParseMciCommand(c.text, out), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(out.verb, c.verb) << c.text;
+    EXPECT_EQ(out.name, c.name) << c.text;
+    EXPECT_EQ(out.path, c.path) << c.text;
+    EXPECT_EQ(out.from_start, c.from_start) << c.text;
+  }
+}
+
+TEST(MciCommand, ReplyIsCutToTheBufferAndEnded) {
+  char reply[8];
+  std::memset(reply, '#', sizeof reply);
+  WriteMciReply("stopped", reply, 5);
+  EXPECT_STREQ(reply, "stop");
+  WriteMciReply("stopped", reply, 0);  // no reply wanted: the buffer stays as it was
+  EXPECT_STREQ(reply, "stop");
+}
+
+// The answers of a music device to the game's strings, for either device.
+struct Answer {
+  std::string command;
+  uint32_t code;
+};
+
+void ExpectAnswers(const char* device, const std::vector<Answer>& answers,
+                   const std::function<uint32_t(const char*, char*, uint32_t)>& send) {
+  for (const Answer& a : answers) {
+    char reply[16] = "";
+    EXPECT_EQ(send(a.command.c_str(), reply, 15), a.code) << device << ": " << a.command;
+  }
+}
+
+std::vector<Answer> DeviceAnswers(const fs::path& folder, const fs::path& quoted) {
+  return {
+      {"status midifile mode", kMciErrorNotOpen},  // nothing open yet
+      {"play midifile from 0", kMciErrorNotOpen},
+      {"stop midifile ", kMciErrorNotOpen},
+      {"close midifile", kMciErrorNotOpen},
+      {OpenCommand(folder.string() + "/no such folder"), kMciErrorFileNotFound},
+      {"status midifile mode", kMciErrorNotOpen},
+      {OpenCommand(quoted.string()), kMciErrorUnrecognizedCommand},
+      {"status midifile mode", kMciErrorNotOpen},
+      {OpenCommand(folder.string()), kMciOk},
+      {OpenCommand(folder.string()), kMciErrorDuplicateAlias},
+      {"status bgm mode", kMciErrorNotOpen},  // a name that is not open
+      {"play midifile from 0", kMciOk},
+      {"status midifile mode", kMciOk},
+      {"stop midifile ", kMciOk},
+      {"close midifile", kMciOk},
+      {"status midifile mode", kMciErrorNotOpen},
+      {"close midifile", kMciErrorNotOpen},
+  };
+}
+
+// A folder with blanks in its name holding the built tune, and the same with a double
+// quote in its name.
+struct TuneFolders {
+  TempFolder blank_folder{"with blanks"};
+  TempFolder quote_folder{"with \"quote"};
+  const fs::path& blanks = blank_folder.path;
+  const fs::path& quoted = quote_folder.path;
+  TuneFolders() {
+    fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", blanks / "bgm.mid");
+    fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", quoted / "bgm.mid");
+  }
+};
+
+TEST(MusicDevice, HeadlessAnswersTheGamesStrings) {
+  TuneFolders folders;
+  HeadlessPlatform headless(nullptr, nullptr, {});
+  ExpectAnswers(
+      "headless", DeviceAnswers(folders.blanks, folders.quoted),
+      [&](const char* c, char* r, uint32_t n) { return headless.SendMusicCommand(c, r, n); });
+}
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // No sound card on a build machine: the dummy driver plays in real time into nothing.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+};
+
+TEST_F(SdlAudioTest, AnswersTheGamesStrings) {
+  TuneFolders folders;
+  SdlAudio audio;
+  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device, FluidSynth or soundfont here";
+  ExpectAnswers(
+      "sdl", DeviceAnswers(folders.blanks, folders.quoted),
+      [&](const char* c, char* r, uint32_t n) { return audio.SendMusicCommand(c, r, n); });
+}
+
+TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
+  const TempFolder folder("empty");
+  const fs::path& empty = folder.path;
+  SdlAudio audio;
+  for (int c = 0; c < static_cast<int>(Channel::kCount); ++c) {
+    audio.OpenChannel(static_cast<Channel>(c), (empty / "none.wav").string());
+  }
+  for (SoundCommand command : {SoundCommand::Prev, SoundCommand::Play, SoundCommand::Stop}) {
+    audio.ChannelCommand(Channel::SoulSnd, command);
+  }
+  EXPECT_NE(audio.SendMusicCommand(OpenCommand(empty.string()).c_str(), nullptr, 0), kMciOk);
+  EXPECT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciErrorNotOpen);
+  char reply[16] = "";
+  EXPECT_EQ(audio.SendMusicCommand("status midifile mode", reply, 15), kMciErrorNotOpen);
+}
+
+// A tune of 0.3 seconds: the device says "stopped" once that much has played, and plays
+// it again from its start when asked.
+TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
+  const TempFolder short_tune("short");
+  const fs::path& folder = short_tune.path;
+  // One quarter note of middle C at 200 beats a minute (300000 us a quarter), then the end.
+  const std::vector<uint8_t> tune = Smf(0, 96,
+                                        {{0, 0xFF, 0x51, 3, 0x04, 0x93, 0xE0,   //
+                                          0, 0x90, 60, 100, 0x60, 0x80, 60, 0,  //
+                                          0, 0xFF, 0x2F, 0}});
+  std::ofstream(folder / "bgm.mid", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
+  SdlAudio audio;
+  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device, FluidSynth or soundfont here";
+  auto mode = [&] {
+    char reply[17];
+    std::memset(reply, ' ', 16);
+    reply[16] = '\0';
+    EXPECT_EQ(audio.SendMusicCommand("status midifile mode", reply, 15), kMciOk);
+    return std::string(reply);
+  };
+  ASSERT_EQ(audio.SendMusicCommand(OpenCommand(folder.string()).c_str(), nullptr, 0), kMciOk);
+  EXPECT_EQ(mode(), "stopped");  // opened, not yet played
+  ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
+  EXPECT_EQ(mode(), "playing");
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(mode(), "stopped");  // FluidSynth itself would still be letting the note ring
+  ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
+  EXPECT_EQ(mode(), "playing");
+  ASSERT_EQ(audio.SendMusicCommand("stop midifile ", nullptr, 0), kMciOk);
+  EXPECT_EQ(mode(), "stopped");
+}
+
+// --- the game's side: the mode word ----------------------------------------------------
+
+// Answers the status query with a given word and code, and keeps every command.
+class ScriptedMusicPlatform : public HeadlessPlatform {
+ public:
+  ScriptedMusicPlatform(const char* word, uint32_t code)
+      : HeadlessPlatform(nullptr, nullptr, {}), word_(word), code_(code) {}
+  uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) override {
+    sent.emplace_back(command);
+    if (std::strcmp(command, "status midifile mode") != 0) return kMciOk;
+    if (word_ != nullptr) WriteMciReply(word_, reply, reply_length);
+    return code_;
+  }
+  std::vector<std::string> sent;
+
+ private:
+  const char* word_;
+  uint32_t code_;
+};
+
+TEST(KeepMusicPlaying, RestartsOnlyWhenTheFirstSevenLettersSayStopped) {
+  struct Case {
+    const char* word;  // null: the reply buffer is left as the game filled it
+    uint32_t code;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"stopped", kMciOk, true},
+      {"STOPPED", kMciOk, true},
+      {"Stopped.", kMciOk, true},
+      {"stoppedx", kMciOk, true},
+      {"stop", kMciOk, false},
+      {"playing", kMciOk, false},
+      {" stopped", kMciOk, false},
+      {nullptr, kMciOk, false},
+      {"stopped", kMciErrorNotOpen, false},
+      {"stopped", kMciErrorHardware, true},  // only "not open" ends the check
+  };
+  for (const Case& c : cases) {
+    ScriptedMusicPlatform platform(c.word, c.code);
+    Vorx game(platform);
+    game.KeepMusicPlaying();
+    ASSERT_FALSE(platform.sent.empty());
+    EXPECT_EQ(platform.sent.front(), "status midifile mode");
+    const bool restarted = platform.sent.size() == 2 && platform.sent[1] == "play midifile from 0";
+    EXPECT_EQ(restarted, c.restarts) << (c.word ? c.word : "(blanks)") << " code " << c.code;
+    EXPECT_LE(platform.sent.size(), 2u);
+  }
+}
+
+// --- the MIDI reader -------------------------------------------------------------------
+
+// 96 ticks a quarter. The tempo track: 120 bpm, at tick 192 twice as fast, its end at 384.
+// The notes track, under running status, ends later, at 480.
+const std::vector<uint8_t> kTempoTrack = {0,    0xFF, 0x51, 3,    0x07, 0xA1, 0x20,
+                                          0x81, 0x40, 0xFF, 0x51, 3,    0x03, 0xD0,
+                                          0x90, 0x81, 0x40, 0xFF, 0x2F, 0};
+const std::vector<uint8_t> kNoteTrack = {0,    0x90, 60,   100, 0x60, 60, 0,  // running status
+                                         0x82, 0x40, 0xC0, 5,                 // program change
+                                         0x40, 0xFF, 0x2F, 0};
+
+TEST(MidiFile, PlayingTimeFollowsTempoChangesAndTheLastTrackEnd) {
+  // 192 ticks at 0.5 s a quarter, then 288 ticks at 0.25 s a quarter.
+  const double expected = 192.0 / 96 * 0.5 + 288.0 / 96 * 0.25;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool ok;
+    double seconds;
+  };
+  std::vector<uint8_t> truncated = Smf(1, 96, {kTempoTrack, kNoteTrack});
+  truncated.resize(truncated.size() - 5);
+  std::vector<uint8_t> no_status = kNoteTrack;
+  no_status[1] = 60;  // a data byte where the first status byte belongs
+  const Case cases[] = {
+      {"two tracks", Smf(1, 96, {kTempoTrack, kNoteTrack}), true, expected},
+      {"tempo track alone", Smf(1, 96, {kTempoTrack}), true, 192.0 / 96 * 0.5 + 192.0 / 96 * 0.25},
+      {"SMPTE 25 fps x 40", Smf(0, 0xE728, {kNoteTrack}), true, 480.0 / 1000},
+      {"no tempo: 120 bpm", Smf(0, 96, {kNoteTrack}), true, 480.0 / 96 * 0.5},
+      {"truncated", truncated, false, 0},
+      {"format 2", Smf(2, 96, {kTempoTrack, kNoteTrack}), false, 0},
+      {"running status before any status", Smf(0, 96, {no_status}), false, 0},
+      {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, false, 0},
+  };
+  for (const Case& c : cases) {
+    double seconds = -1;
+    ASSERT_EQ(MidiPlayingTime(c.file, seconds), c.ok) << c.what;
+    if (c.ok) EXPECT_NEAR(seconds, c.seconds, 1e-9) << c.what;
+  }
+}
+
+TEST(MidiFile, RepeatedTuneLastsThatManyTimesAsLong) {
+  // Without a tempo at its start the tune starts at 120 bpm; each repeat must too.
+  std::vector<uint8_t> late_tempo = {0,    0x90, 60,   100,  0x60, 0x80, 60,   0,    0,
+                                     0xFF, 0x51, 3,    0x03, 0xD0, 0x90, 0x60, 0x90, 62,
+                                     100,  0x60, 0x80, 62,   0,    0,    0xFF, 0x2F, 0};
+  const std::vector<uint8_t> files[] = {Smf(1, 96, {kTempoTrack, kNoteTrack}),
+                                        Smf(0, 96, {late_tempo})};
+  for (const auto& file : files) {
+    double once = 0;
+    ASSERT_TRUE(MidiPlayingTime(file, once));
+    const std::vector<uint8_t> thrice = MidiRepeated(file, 3);
+    double seconds = 0;
+    ASSERT_TRUE(MidiPlayingTime(thrice, seconds));
+    EXPECT_NEAR(seconds, 3 * once, 1e-9);
+  }
+  EXPECT_TRUE(MidiRepeated(files[0], 0).empty());
+}
+
+TEST(MidiFile, TheBuiltTuneLoopsWithinItsLimits) {
+  std::ifstream in(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  double seconds = 0;
+  ASSERT_TRUE(MidiPlayingTime(file, seconds));
+  EXPECT_GE(seconds, 60.0);
+  EXPECT_LE(seconds, 120.0);
+}
+
+// --- our sounds ------------------------------------------------------------------------
+
+TEST(GeneratedSounds, EffectsAreShortMonoSixteenBitPcm) {
+  for (const char* name : {"Extend.wav", "bomb.wav", "shot.wav", "soul.wav"}) {
+    std::ifstream in(fs::path(ZANTHOR_BUILD_DIR) / name, std::ios::binary);
+    const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(f.size(), 44u) << name;
+    auto u16 = [&](size_t at) { return f[at] | f[at + 1] << 8; };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4) + std::string(f.begin() + 8, f.begin() + 16),
+              "RIFFWAVEfmt ")
+        << name;
+    EXPECT_EQ(u16(20), 1) << name << ": PCM";
+    EXPECT_EQ(u16(22), 1) << name << ": mono";
+    EXPECT_EQ(u32(24), 44100u) << name;
+    EXPECT_EQ(u16(34), 16) << name;
+    const uint32_t frames = u32(40) / 2;
+    EXPECT_EQ(f.size(), 44 + u32(40)) << name;
+    EXPECT_GT(frames, 44100u / 10) << name;     // a tenth of a second at least,
+    EXPECT_LT(frames, 44100u * 3 / 2) << name;  // and over in a second and a half
+    int peak = 0;
+    for (size_t i = 44; i + 1 < f.size(); i += 2) {
+      peak = std::max(peak, std::abs(static_cast<int16_t>(u16(i))));
+    }
+    EXPECT_GT(peak, 32768 / 3) << name << " is too quiet";
+    EXPECT_LT(peak, 32767) << name << " clips";
+  }
+}
+
+// --- real sound --------------------------------------------------------------------------
+
+// Root mean square of the samples of both channels in [from, to) seconds.
+double Rms(const std::vector<int16_t>& stereo, double from, double to) {
+  const size_t a = static_cast<size_t>(std::max(0.0, from) * 44100) * 2;
+  const size_t b = std::min(stereo.size(), static_cast<size_t>(to * 44100) * 2);
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) / 32768 : 0;
+}
+
+// As a game would: the channels opened at start-up, the music started for round 1 and
+// checked every frame, then stopped as for the title, and a shot fired. SDL's disk driver
+// writes what would be heard into a file, in real time, from the device's opening on.
+TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
+  const TempFolder disk("disk");
+  const fs::path out = disk.path / "out.raw";
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver_before = driver ? driver : "";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  using Clock = std::chrono::steady_clock;
+  double shot_at = 0;
+  bool music = false;
+  {
+    const Clock::time_point opened = Clock::now();
+    SdlAudio audio;
+    auto since = [&] { return std::chrono::duration<double>(Clock::now() - opened).count(); };
+    music = audio.MusicAvailable();
+    const std::string dir = ZANTHOR_BUILD_DIR;
+    audio.OpenChannel(Channel::ExtendSnd, dir + "/Extend.wav");
+    audio.OpenChannel(Channel::BombSnd, dir + "/bomb.wav");
+    audio.OpenChannel(Channel::ShotSnd, dir + "/shot.wav");
+    audio.OpenChannel(Channel::SoulSnd, dir + "/soul.wav");
+    audio.SendMusicCommand("stop midifile ", nullptr, 0);
+    audio.SendMusicCommand("close midifile", nullptr, 0);
+    audio.SendMusicCommand(OpenCommand(dir).c_str(), nullptr, 0);
+    audio.SendMusicCommand("play midifile from 0", nullptr, 0);
+    auto pump = [&](double seconds) {
+      const double until = since() + seconds;
+      while (since() < until) {
+        char reply[17];
+        std::memset(reply, ' ', 16);
+        reply[16] = '\0';
+        if (audio.SendMusicCommand("status midifile mode", reply, 15) == kMciOk &&
+            std::strncmp(reply, "stopped", 7) == 0) {
+          audio.SendMusicCommand("play midifile from 0", nullptr, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      }
+    };
+    pump(1.0);
+    audio.SendMusicCommand("stop midifile ", nullptr, 0);
+    audio.SendMusicCommand("close midifile", nullptr, 0);
+    pump(0.2);
+    audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Prev);
+    audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Play);
+    shot_at = since();
+    pump(0.3);
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  if (driver_before.empty()) {
+    unsetenv("SDL_AUDIODRIVER");
+  } else {
+    setenv("SDL_AUDIODRIVER", driver_before.c_str(), 1);
+  }
+
+  std::ifstream in(out, std::ios::binary);
+  std::vector<int16_t> samples;
+  for (int16_t s = 0; in.read(reinterpret_cast<char*>(&s), 2);) samples.push_back(s);
+  ASSERT_GT(samples.size(), static_cast<size_t>(shot_at * 44100 * 2))
+      << "the disk driver wrote too little";
+
+  // The disk driver keeps time only roughly, so the file is read by what it holds: the
+  // tune, a silence from the stop on, then the shot. In blocks of 10 ms:
+  std::vector<double> block;
+  for (double t = 0; t + 0.01 <= samples.size() / 88200.0; t += 0.01)
+    block.push_back(Rms(samples, t, t + 0.01));
+  auto first = [&](size_t from, auto&& is) {
+    for (size_t i = from; i < block.size(); ++i) {
+      if (is(i)) return i;
+    }
+    return block.size();
+  };
+  auto silent_from = [&](size_t i) {  // 100 ms of silence begin here
+    return i + 10 <= block.size() &&
+           std::all_of(&block[i], &block[i] + 10, [](double v) { return v < 0.002; });
+  };
+  size_t gap = 0;
+  if (music) {
+    const size_t tune = first(0, [&](size_t i) { return block[i] > 0.01; });
+    gap = first(tune, silent_from);
+    ASSERT_LT(gap, block.size()) << "the music did not stop";
+    EXPECT_GE(gap - tune, 80u) << "the tune lasted only " << (gap - tune) * 10 << " ms";
+    // It sounds through the whole second, not just a note at its start.
+    for (size_t i = tune; i + 10 <= gap; i += 10) {
+      EXPECT_GT(Rms(samples, i * 0.01, i * 0.01 + 0.1), 0.01) << "no tune at " << i * 10 << " ms";
+    }
+  }
+  const size_t shot = first(gap, [&](size_t i) { return block[i] > 0.02; });
+  ASSERT_LT(shot, block.size()) << "no shot";
+  EXPECT_GE(shot - gap, 10u);
+  for (size_t i = gap; i < shot; ++i)
+    EXPECT_LT(block[i], 0.002) << "sound in the stop at " << i * 10 << " ms";
+  EXPECT_GT(Rms(samples, shot * 0.01, shot * 0.01 + 0.12), 0.05) << "the shot is too quiet";
+  EXPECT_LT(std::abs(shot * 0.01 - shot_at), 0.2) << "the shot came late";
+}
+
+}  // namespace
+}  // namespace zanthor
