@@ -21,10 +21,13 @@ uint32_t Channel8(uint32_t value, uint32_t mask) {
   if (mask == 0) return 0;
   int shift = 0;
   while (((mask >> shift) & 1u) == 0) ++shift;
-  uint32_t bits = mask >> shift;
-  uint32_t v = (value & mask) >> shift;
+  const uint32_t bits = mask >> shift;
   int width = 0;
-  while ((bits >> width) & 1u) ++width;
+  while (width < 32 - shift && ((bits >> width) & 1u)) ++width;
+  // Only the mask's lowest run of ones counts: a mask with a gap ends at the gap, so a
+  // channel never spills into the others.
+  const uint32_t run = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+  const uint32_t v = ((value & mask) >> shift) & run;
   if (width >= 8) return v >> (width - 8);
   // Repeat the bits to fill 8 (so full-scale stays full-scale).
   uint32_t out = 0;
@@ -45,7 +48,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
   }
   const uint32_t pixel_offset = U32(data + 10);
   const uint32_t header_size = U32(data + 14);
-  if (header_size < 40 || 14u + header_size > size) {
+  if (header_size < 40 || uint64_t{14} + header_size > size) {  // no wrap-around
     error = "unsupported bitmap header";
     return false;
   }
@@ -92,7 +95,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
   if (bits <= 8) {
     const uint32_t max_colors = 1u << bits;
     if (colors_used == 0 || colors_used > max_colors) colors_used = max_colors;
-    const size_t at = 14 + header_size;
+    const size_t at = size_t{14} + header_size;
     if (at + 4ull * colors_used > size) {
       error = "truncated bitmap palette";
       return false;

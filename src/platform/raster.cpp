@@ -4,6 +4,44 @@
 #include <cstring>
 
 namespace zanthor {
+namespace {
+
+// One row of a masked copy. The rows of two different surfaces never overlap, and the
+// loops are written four pixels at a time so that the compiler turns them into vector
+// operations even at -O2: a tile costs two of these per row, and a busy frame draws a
+// few hundred tiles.
+void OrRow(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t w) {
+  int32_t i = 0;
+  for (; i + 4 <= w; i += 4) {
+    d[i] |= s[i];
+    d[i + 1] |= s[i + 1];
+    d[i + 2] |= s[i + 2];
+    d[i + 3] |= s[i + 3];
+  }
+  for (; i < w; ++i) d[i] |= s[i];
+}
+
+void AndRow(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t w) {
+  int32_t i = 0;
+  for (; i + 4 <= w; i += 4) {
+    d[i] &= s[i];
+    d[i + 1] &= s[i + 1];
+    d[i + 2] &= s[i + 2];
+    d[i + 3] &= s[i + 3];
+  }
+  for (; i < w; ++i) d[i] &= s[i];
+}
+
+// The same for a surface blitted onto itself, where rows may overlap.
+void OrRowOverlapping(uint32_t* d, const uint32_t* s, int32_t w) {
+  for (int32_t i = 0; i < w; ++i) d[i] |= s[i];
+}
+
+void AndRowOverlapping(uint32_t* d, const uint32_t* s, int32_t w) {
+  for (int32_t i = 0; i < w; ++i) d[i] &= s[i];
+}
+
+}  // namespace
 
 int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op) {
@@ -20,18 +58,23 @@ int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const S
   h = std::min(h, dst.height - y);
   if (w <= 0 || h <= 0) return 1;
 
+  const bool same = &dst == &src;
   for (int32_t row = 0; row < h; ++row) {
     uint32_t* d = dst.Row(y + row) + x;
     const uint32_t* s = src.Row(sy + row) + sx;
     switch (op) {
       case RasterOp::SrcPaint:
-        for (int32_t i = 0; i < w; ++i) d[i] |= s[i];
+        same ? OrRowOverlapping(d, s, w) : OrRow(d, s, w);
         break;
       case RasterOp::SrcAnd:
-        for (int32_t i = 0; i < w; ++i) d[i] &= s[i];
+        same ? AndRowOverlapping(d, s, w) : AndRow(d, s, w);
         break;
       case RasterOp::SrcCopy:
-        std::memmove(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
+        if (same) {
+          std::memmove(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
+        } else {
+          std::memcpy(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
+        }
         break;
     }
   }

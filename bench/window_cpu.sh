@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# What the real window costs: the game under a virtual X server of its own, measured over
+# SECONDS_MEASURED seconds (user + system time from /proc, as a share of one core) in
+#   - the title, waiting: nobody presses a key;
+#   - a round at speed 0 (60 frames per second), replayed from the key script
+#     "1 ctrl" / "1200" (the ship sits still; the round lasts 20 s).
+# Each is measured RUNS times and the lowest run is kept (other builds may share the
+# machine). Besides the whole process it shows the main thread (the game, its drawing and
+# the window) apart from the other threads (sound, music, SDL's helpers), the X server's
+# own share (Xvfb draws what we send it; that is not our process), and the round's frame
+# intervals (from ZANTHOR_PRESENT_LOG).
+#   bench/window_cpu.sh [BUILD_DIR]                      (default: build)
+#   RUNS=5 SECONDS_MEASURED=10 bench/window_cpu.sh build-perf
+#   SDL_RENDER_DRIVER=opengl bench/window_cpu.sh build-perf   (the renderer forced)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+exe=$build/zanthor
+runs=${RUNS:-3}
+measured=${SECONDS_MEASURED:-10}
+settle=${SETTLE_SECONDS:-2}
+[ -x "$exe" ] || { echo "window_cpu: no $exe (build first)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "window_cpu: needs Xvfb (apt-get install xvfb)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-window-cpu.XXXXXX")
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/game" "$work/data"
+for f in vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Extend.wav bomb.wav shot.wav \
+  soul.wav bgm.mid; do
+  [ -e "$build/$f" ] && cp "$build/$f" "$work/game/"
+done
+export XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+# A display of our own.
+for n in $(seq 150 250); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || { echo "window_cpu: no virtual X server could be started" >&2; exit 1; }
+
+hz=$(getconf CLK_TCK)
+# cpu_of PID: user + system clock ticks of a process (all its threads).
+cpu_of() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+# threads_of PID: "TID NAME TICKS" for each thread.
+threads_of() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v tid="${t##*/}" '{ name = $0; sub(/^[^(]*\(/, "", name); sub(/\).*$/, "", name)
+      gsub(/ /, "_", name); sub(/^.*\) /, ""); print tid, name, $12 + $13 }' "$t/stat" 2>/dev/null ||
+      true
+  done
+}
+
+stop_game() {
+  kill "$game_pid" 2>/dev/null || true
+  for _ in $(seq 40); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL "$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=
+}
+
+# run NAME ARGS...: one measured run; appends "total main others xserver threads" (per
+# cent of a core) to $work/NAME.runs, and leaves the presents in $work/NAME.presents.
+run() {
+  local name=$1
+  shift
+  printf '\0\0\0\0\0\0\0\0' >"$work/game/vorx.dat"  # speed 0
+  : >"$work/$name.presents"
+  ZANTHOR_PRESENT_LOG=$work/$name.presents "$exe" --folder "$work/game" "$@" \
+    >"$work/$name.out" 2>&1 &
+  game_pid=$!
+  sleep "$settle"
+  if ! kill -0 "$game_pid" 2>/dev/null; then
+    echo "window_cpu: the game ended at once ($name):" >&2
+    cat "$work/$name.out" >&2
+    exit 1
+  fi
+  local t0 t1 c0 c1 x0 x1 p0 p1
+  threads_of "$game_pid" >"$work/threads0"
+  p0=$(wc -l <"$work/$name.presents")
+  x0=$(cpu_of "$xvfb_pid")
+  c0=$(cpu_of "$game_pid")
+  t0=$(date +%s.%N)
+  sleep "$measured"
+  c1=$(cpu_of "$game_pid") || { echo "window_cpu: the game ended early ($name)" >&2; exit 1; }
+  x1=$(cpu_of "$xvfb_pid")
+  t1=$(date +%s.%N)
+  threads_of "$game_pid" >"$work/threads1"
+  p1=$(wc -l <"$work/$name.presents")
+  stop_game
+  # The presents made while measuring.
+  sed -n "$((p0 + 1)),${p1}p" "$work/$name.presents" >"$work/$name.measured"
+  awk -v hz="$hz" -v t="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+    -v main="$game_pid" -v total=$((c1 - c0)) -v xs=$((x1 - x0)) '
+    FNR == NR { before[$1] = $3; next }
+    {
+      d = $3 - ($1 in before ? before[$1] : 0)
+      if ($1 == main) m += d; else o += d
+      if (d > 0 && $1 != main) list = list sprintf(" %s:%.1f", $2, 100 * d / hz / t)
+    }
+    END { printf "%.2f %.2f %.2f %.2f%s\n", 100 * total / hz / t, 100 * m / hz / t,
+                 100 * o / hz / t, 100 * xs / hz / t, list }' \
+    "$work/threads0" "$work/threads1" >>"$work/$name.runs"
+}
+
+# report NAME TITLE: the lowest run (by the whole process).
+report() {
+  sort -n -k1,1 "$work/$1.runs" | head -1 | awk -v title="$2" -v runs="$runs" '{
+    printf "%-22s %6.2f%% of a core  (main thread %.2f%%, other threads %.2f%%; X server %.2f%%)\n",
+           title, $1, $2, $3, $4
+    others = ""
+    for (i = 5; i <= NF; ++i) others = others " " $i
+    if (others != "") printf "%-22s   other threads:%s\n", "", others
+  }'
+  printf '%-22s   all %d runs (whole process):' "" "$runs"
+  awk '{ printf " %.2f%%", $1 }' "$work/$1.runs"
+  echo
+}
+
+for _ in $(seq "$runs"); do run title; done
+printf '1 ctrl\n1200\n' >"$work/round.txt"
+for _ in $(seq "$runs"); do run round --input "$work/round.txt"; done
+
+echo "renderer: ${SDL_RENDER_DRIVER:-the game's choice}; ${measured} s measured, lowest of $runs runs"
+report title "title, waiting"
+report round "round at speed 0"
+awk '
+  NR > 1 { d = $1 - p; n++; s += d; ss += d * d; if (n == 1 || d < lo) lo = d; if (d > hi) hi = d
+           if (d < 16.5) soon++ }
+  { p = $1 }
+  END { if (n == 0) { print "  round: no frames presented"; exit }
+        m = s / n; sd = sqrt(ss / n - m * m)
+        printf "%-22s   frames (last run): %d, every %.3f ms (sd %.3f, %.3f..%.3f), %d sooner than 16.5 ms\n",
+               "", n, m, sd, lo, hi, soon + 0 }' "$work/round.measured"

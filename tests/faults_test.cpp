@@ -1,0 +1,435 @@
+// The program under faults of its machine, run as the player runs it (the built
+// `zanthor --headless`): a record file that cannot be written, is a folder, disappears
+// mid-game or is cut off by a kill; a folder that cannot be written; missing pictures,
+// sounds and music. No record is ever lost or torn, and nothing crashes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace zanthor {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kPictures[] = {"vorx.bmp", "vorxm.bmp", "back.bmp", "black.bmp"};
+const char* const kSoundsAndMusic[] = {"Extend.wav", "bomb.wav", "shot.wav", "soul.wav", "bgm.mid"};
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Record(int32_t wait, int32_t high) {
+  std::string b(8, '\0');
+  for (int i = 0; i < 4; ++i) {
+    b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(wait) >> (8 * i)) & 255);
+    b[static_cast<size_t>(4 + i)] =
+        static_cast<char>((static_cast<uint32_t>(high) >> (8 * i)) & 255);
+  }
+  return b;
+}
+
+// A session of play from the title: runs of arrows and Ctrl, and long waits in which the
+// bullets find the ship, so that ships are lost, games end and the high score rises.
+std::string SessionScript(uint64_t steps) {
+  std::mt19937_64 rng(20261218);
+  static const char* const kKeys[] = {"left",       "right",     "up",       "down", "left up",
+                                      "right down", "left down", "right up", ""};
+  std::string s = "1 ctrl\n";
+  uint64_t used = 1;
+  while (used < steps) {
+    uint64_t n = 1 + rng() % 40;
+    if (rng() % 25 == 0) n = 150 + rng() % 300;
+    n = std::min(n, steps - used);
+    s += std::to_string(n) + " " + kKeys[rng() % 9] + (rng() % 2 ? " ctrl" : "") + "\n";
+    used += n;
+    if (rng() % 6 == 0 && used < steps) {
+      s += "1 ctrl\n";  // a new game after a game over
+      ++used;
+    }
+  }
+  return s;
+}
+
+// ------------------------------------------------------------------ running the program
+
+struct Exit {
+  bool exited = false;
+  int status = -1;
+  int signal = 0;
+  std::string err;  // what it wrote to standard error
+};
+
+struct Child {
+  pid_t pid = -1;
+  fs::path err;
+};
+
+// Starts the program (or any command) with XDG_DATA_HOME set. With `deny_writes`, a child
+// of root gives up the capabilities that override file permissions, so that read-only
+// files and folders are read-only to it as well.
+Child Start(const std::vector<std::string>& args, const fs::path& xdg, bool deny_writes,
+            const fs::path& err_file) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env_strings.emplace_back(*e);
+  }
+  env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
+  std::vector<char*> envp, argv;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_strings = args;
+  for (std::string& s : arg_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string err = err_file.string();
+
+  Child child;
+  child.err = err_file;
+  child.pid = fork();
+  if (child.pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || error < 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(error, 2);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (deny_writes && geteuid() == 0) {
+      // Dropped from the bounding set, they are not regained by the exec.
+      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) _exit(124);
+      }
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+Exit Finish(const Child& child, std::chrono::seconds timeout = std::chrono::seconds(120)) {
+  Exit e;
+  int status = 0;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const pid_t r = waitpid(child.pid, &status, WNOHANG);
+    if (r == child.pid) break;
+    if (Clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      ADD_FAILURE() << "the program did not end within " << timeout.count() << " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  e.exited = WIFEXITED(status);
+  e.status = e.exited ? WEXITSTATUS(status) : -1;
+  e.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  e.err = ReadBytes(child.err);
+  return e;
+}
+
+// One place for one run: the program's folder with the pictures, sounds and music, a
+// user data folder beside it, and the files of the run.
+struct Place {
+  explicit Place(const std::string& name) : base(test::MakeGameFolder(name)) {
+    fs::create_directories(game);
+    fs::create_directories(xdg);
+    for (const char* f : kPictures) fs::rename(base / f, game / f);
+    for (const char* f : kSoundsAndMusic) fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / f, game / f);
+  }
+  ~Place() {
+    std::error_code ec;
+    fs::permissions(game, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(base, ec);
+  }
+  fs::path script(const std::string& text) const {
+    WriteBytes(base / "script.txt", text);
+    return base / "script.txt";
+  }
+  std::vector<std::string> Args(const fs::path& script_file) const {
+    return {std::string(ZANTHOR_BUILD_DIR) + "/zanthor",
+            "--headless",
+            "--folder",
+            game.string(),
+            "--input",
+            script_file.string(),
+            "--trace",
+            (base / "trace.jsonl").string()};
+  }
+  Exit Run(const std::string& script_text, bool deny_writes = false) const {
+    return Finish(Start(Args(script(script_text)), xdg, deny_writes, base / "stderr.txt"));
+  }
+  std::vector<std::string> TraceLines() const {
+    std::ifstream in(base / "trace.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path base;
+  fs::path game = base / "game";
+  fs::path xdg = base / "xdg";
+  fs::path user_record = xdg / "zanthor" / "vorx.dat";
+};
+
+// Whether a read-only file is read-only to the program's children: true for every user
+// but root, and for root when it may drop its override capabilities.
+bool WritesCanBeDenied() {
+  static const bool result = [] {
+    const fs::path dir = test::MakeGameFolder("deny");
+    const fs::path file = dir / "read-only";
+    WriteBytes(file, "x");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Exit e = Finish(Start({"/bin/sh", "-c", "echo y >> '" + file.string() + "'"}, dir, true,
+                                dir / "stderr.txt"));
+    const bool denied = e.exited && e.status != 0 && e.status != 124 && ReadBytes(file) == "x";
+    fs::remove_all(dir);
+    return denied;
+  }();
+  return result;
+}
+
+#define SKIP_UNLESS_WRITES_CAN_BE_DENIED()                                                \
+  if (!WritesCanBeDenied())                                                               \
+  GTEST_SKIP() << "running as root without a way to drop CAP_DAC_OVERRIDE, so read-only " \
+                  "files and folders cannot be made read-only to the game"
+
+// What the record becomes after the session in an ordinary folder.
+std::string ControlRecord(const std::string& script_text, const std::string* initial) {
+  Place place("control");
+  if (initial) WriteBytes(place.game / "vorx.dat", *initial);
+  const Exit e = place.Run(script_text);
+  EXPECT_TRUE(e.exited && e.status == 0) << e.err;
+  return ReadBytes(place.game / "vorx.dat");
+}
+
+constexpr uint64_t kSessionSteps = 4000;
+const std::string kInitial = Record(7, 0);
+
+// ------------------------------------------------------------------ the record file
+
+// Where the record must be after a session under a fault.
+enum class Home { Folder, UserData };
+
+struct RecordFault {
+  const char* name;
+  bool with_record;       // the folder holds the initial record
+  bool record_read_only;  // ... and it is read-only
+  bool record_is_folder;  // a folder stands where the record belongs
+  bool folder_read_only;
+  Home home;
+};
+
+class RecordFaultTest : public ::testing::TestWithParam<RecordFault> {};
+
+TEST_P(RecordFaultTest, TheSessionsRecordIsKept) {
+  const RecordFault& c = GetParam();
+  if (c.record_read_only || c.folder_read_only) SKIP_UNLESS_WRITES_CAN_BE_DENIED();
+  const std::string script = SessionScript(kSessionSteps);
+  const std::string expected = ControlRecord(script, c.with_record ? &kInitial : nullptr);
+  ASSERT_EQ(expected.size(), 8u);
+
+  Place place(c.name);
+  const fs::path record = place.game / "vorx.dat";
+  if (c.with_record) WriteBytes(record, kInitial);
+  if (c.record_is_folder) fs::create_directory(record);
+  if (c.record_read_only) fs::permissions(record, fs::perms::owner_read | fs::perms::group_read);
+  if (c.folder_read_only) {
+    fs::permissions(place.game,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  const Exit e = place.Run(script, /*deny_writes=*/true);
+  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+  EXPECT_EQ(e.status, 0) << e.err;
+
+  if (c.home == Home::Folder) {
+    EXPECT_EQ(ReadBytes(record), expected);
+    EXPECT_FALSE(fs::exists(place.user_record));
+  } else {
+    EXPECT_EQ(ReadBytes(place.user_record), expected);
+    // What could not be written is left as it was.
+    if (c.record_is_folder) EXPECT_TRUE(fs::is_directory(record));
+    if (c.with_record) EXPECT_EQ(ReadBytes(record), kInitial);
+    if (!c.with_record && !c.record_is_folder) EXPECT_FALSE(fs::exists(record));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordFaultTest,
+    ::testing::Values(
+        RecordFault{"ReadOnlyRecord", true, true, false, false, Home::UserData},
+        RecordFault{"FolderInPlaceOfRecord", false, false, true, false, Home::UserData},
+        RecordFault{"ReadOnlyFolderNoRecord", false, false, false, true, Home::UserData},
+        RecordFault{"ReadOnlyFolderReadOnlyRecord", true, true, false, true, Home::UserData},
+        // A read-only folder still lets the game rewrite a record it may write.
+        RecordFault{"ReadOnlyFolderWritableRecord", true, false, false, true, Home::Folder}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The record is deleted while the game runs; the next save makes it again, with the
+// values the game kept.
+TEST(RecordDeleted, WhileTheGameRunsTheNextSaveMakesItAgain) {
+  const std::string script = SessionScript(10000);
+  const std::string expected = ControlRecord(script, &kInitial);
+  Place place("deleted");
+  const fs::path record = place.game / "vorx.dat";
+  WriteBytes(record, kInitial);
+  const fs::path trace = place.base / "trace.jsonl";
+  const Child child =
+      Start(place.Args(place.script(script)), place.xdg, false, place.base / "stderr.txt");
+  // Once the trace has lines, start-up has read the record: take it away.
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(trace, ec);
+    if ((!ec && size > 0) || Clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::remove(record));
+  int status = 0;
+  const bool still_running = waitpid(child.pid, &status, WNOHANG) == 0;
+  const Exit e =
+      still_running ? Finish(child) : Exit{WIFEXITED(status), WEXITSTATUS(status), 0, {}};
+  ASSERT_TRUE(still_running) << "the session ended before the record could be taken away";
+  EXPECT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(record), expected);
+}
+
+// A kill at any moment leaves the old record or a whole new one: never a torn or lost one.
+TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
+  const std::string script = SessionScript(3000);
+  // Every record the session can write: the speed and high score of each of its steps.
+  const std::string initial = Record(-1, 0);  // no speed: the first save writes 0
+  std::set<std::string> possible = {initial};
+  double session_seconds = 0;
+  {
+    Place place("kill-control");
+    WriteBytes(place.game / "vorx.dat", initial);
+    const auto t0 = Clock::now();
+    const Exit e = place.Run(script);
+    session_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+    for (const std::string& line : place.TraceLines()) {
+      const std::string wait = test::Field(line, "Text", "wait");
+      const std::string high = test::Field(line, "Text", "HighSc");
+      possible.insert(Record(std::stoi(wait.substr(1)), std::stoi(high.substr(1))));
+    }
+    ASSERT_TRUE(possible.count(ReadBytes(place.game / "vorx.dat")));
+  }
+  ASSERT_GE(possible.size(), 2u) << "the session must change the record";
+
+  std::mt19937 rng(42);
+  int killed_running = 0;
+  for (int k = 0; k < 20; ++k) {
+    Place place("kill-" + std::to_string(k));
+    const fs::path record = place.game / "vorx.dat";
+    WriteBytes(record, initial);
+    const Child child =
+        Start(place.Args(place.script(script)), place.xdg, false, place.base / "stderr.txt");
+    const auto delay = std::chrono::duration<double>(
+        std::uniform_real_distribution<double>(0, session_seconds * 1.1)(rng));
+    std::this_thread::sleep_for(delay);
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed_running;
+    const std::string bytes = ReadBytes(record);
+    EXPECT_EQ(bytes.size(), 8u) << "kill " << k << " after " << delay.count() << " s";
+    EXPECT_TRUE(possible.count(bytes))
+        << "kill " << k << " after " << delay.count() << " s left a record no save wrote";
+  }
+  EXPECT_GE(killed_running, 10) << "most kills must land while the session runs";
+}
+
+// ------------------------------------------------------------------ missing files
+
+class MissingPictureTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MissingPictureTest, StopsWithAMessageNamingIt) {
+  Place place("picture");
+  fs::remove(place.game / GetParam());
+  const Exit e = place.Run("1 ctrl\n30\n");  // the title, then a round's set-up
+  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
+}
+
+TEST_P(MissingPictureTest, AnUnreadablePictureStopsTheSameWay) {
+  Place place("bad-picture");
+  WriteBytes(place.game / GetParam(), "BM this is no picture");
+  const Exit e = place.Run("1 ctrl\n30\n");
+  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MissingPictureTest, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// The trace without the two fields that tell about sounds and music.
+std::vector<std::string> WithoutSoundAndMusic(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    for (const char* key : {"Sounds", "Mci"}) {
+      const std::string needle = std::string(",\"") + key + "\":";
+      const size_t at = line.find(needle);
+      if (at == std::string::npos) continue;
+      const std::string value = test::Field(line, key);
+      line.erase(at, needle.size() + value.size());
+    }
+  }
+  return lines;
+}
+
+class MissingSoundTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MissingSoundTest, TheGamePlaysOn) {
+  const std::string script = SessionScript(3000);
+  Place full("sounds-all");
+  const Exit reference = full.Run(script);
+  ASSERT_TRUE(reference.exited && reference.status == 0) << reference.err;
+
+  Place place("sound");
+  fs::remove(place.game / GetParam());
+  const Exit e = place.Run(script);
+  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+  EXPECT_EQ(e.status, 0) << e.err;
+  const auto lines = place.TraceLines();
+  EXPECT_EQ(lines.size(), full.TraceLines().size());
+  EXPECT_TRUE(WithoutSoundAndMusic(lines) == WithoutSoundAndMusic(full.TraceLines()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MissingSoundTest, ::testing::ValuesIn(kSoundsAndMusic),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
+}  // namespace zanthor
