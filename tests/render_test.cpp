@@ -69,6 +69,27 @@ TEST(BitBlt, PaintThenAndKeepsTransparentPixels) {
   EXPECT_EQ(dst.pixels[1], 0xAA5500u);
 }
 
+TEST(MaskedBlt, GivesThePixelsOfThePaintAndAndPair) {
+  RandomStream r;
+  auto noise = [&r](int w, int h) {
+    Surface s;
+    s.Resize(w, h);
+    for (auto& p : s.pixels) p = static_cast<uint32_t>(r.Next() * 16777216.0);
+    return s;
+  };
+  const Surface mask = noise(64, 48), colour = noise(64, 48);
+  for (int x : {-40, -5, 0, 13, 90, 100}) {
+    for (int y : {-30, 0, 7, 70}) {
+      Surface two = noise(100, 80);
+      Surface one = two;
+      BitBlt(two, x, y, 32, 32, mask, 16, 8, RasterOp::SrcPaint);
+      BitBlt(two, x, y, 32, 32, colour, 16, 8, RasterOp::SrcAnd);
+      MaskedBlt(one, x, y, 32, 32, mask, colour, 16, 8);
+      ASSERT_EQ(one.pixels, two.pixels) << x << "," << y;
+    }
+  }
+}
+
 class RenderTest : public ::testing::Test {
  protected:
   test::GameFixture f;

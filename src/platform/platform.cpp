@@ -2,6 +2,12 @@
 
 #include "platform/bmp.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace zanthor {
 
 const char* ChannelName(Channel channel) {
@@ -43,7 +49,35 @@ std::string Platform::RecordPathOf(const char* literal) const {
 }
 
 bool Platform::LoadPicture(const char* literal, Surface& into, std::string& error) {
-  return LoadBmpFile(PathOf(literal), into, error);
+  CachedPicture* entry = nullptr;
+  for (CachedPicture& c : pictures_) {
+    if (c.literal == literal) entry = &c;
+  }
+  if (!entry) {
+    entry = &pictures_.emplace_back();
+    entry->literal = literal;
+    entry->path = PathOf(literal);
+  }
+  struct stat st {};
+  if (stat(entry->path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    entry->size = -1;
+    return false;
+  }
+  const int64_t mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  if (mtime_ns != entry->mtime_ns || st.st_size != entry->size || st.st_ino != entry->inode) {
+    if (!LoadBmpFile(entry->path, entry->picture, error)) {
+      entry->size = -1;
+      return false;
+    }
+    entry->mtime_ns = mtime_ns;
+    entry->size = st.st_size;
+    entry->inode = st.st_ino;
+  }
+  // Same size, same buffer: the copy reuses what `into` already holds.
+  into.Resize(entry->picture.width, entry->picture.height);
+  std::copy(entry->picture.pixels.begin(), entry->picture.pixels.end(), into.pixels.begin());
+  return true;
 }
 
 }  // namespace zanthor

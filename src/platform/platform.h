@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/random.h"
 #include "platform/surface.h"
@@ -75,7 +76,8 @@ class Platform {
   void SetRecordFolder(std::string folder) { record_folder_ = std::move(folder); }
   std::string RecordPathOf(const char* literal) const;
   // Loads a BMP file from the program's folder into `into`; false when it is missing or
-  // cannot be read as a picture (the reason goes to `error`).
+  // cannot be read as a picture (the reason goes to `error`). A file that has not changed
+  // since it was last read is not read again: a round's set-up then allocates nothing.
   virtual bool LoadPicture(const char* literal, Surface& into, std::string& error);
 
   // --- the screen and the window --------------------------------------------------
@@ -112,6 +114,16 @@ class Platform {
   RandomStream random_;
   std::string folder_;
   std::string record_folder_;
+
+  struct CachedPicture {
+    std::string literal;
+    std::string path;
+    int64_t mtime_ns = -1;
+    int64_t size = -1;
+    uint64_t inode = 0;
+    Surface picture;
+  };
+  std::vector<CachedPicture> pictures_;
 };
 
 }  // namespace zanthor

@@ -41,7 +41,41 @@ void AndRowOverlapping(uint32_t* d, const uint32_t* s, int32_t w) {
   for (int32_t i = 0; i < w; ++i) d[i] &= s[i];
 }
 
+void MaskRow(uint32_t* __restrict d, const uint32_t* __restrict m,
+             const uint32_t* __restrict c, int32_t w) {
+  int32_t i = 0;
+  for (; i + 4 <= w; i += 4) {
+    d[i] = (d[i] | m[i]) & c[i];
+    d[i + 1] = (d[i + 1] | m[i + 1]) & c[i + 1];
+    d[i + 2] = (d[i + 2] | m[i + 2]) & c[i + 2];
+    d[i + 3] = (d[i + 3] | m[i + 3]) & c[i + 3];
+  }
+  for (; i < w; ++i) d[i] = (d[i] | m[i]) & c[i];
+}
+
 }  // namespace
+
+int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
+                  const Surface& colour, int32_t sx, int32_t sy) {
+  if (&dst == &mask || &dst == &colour || mask.width != colour.width ||
+      mask.height != colour.height) {
+    BitBlt(dst, x, y, w, h, mask, sx, sy, RasterOp::SrcPaint);
+    return BitBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
+  }
+  if (w < 0 || h < 0) return 0;
+  if (sx < 0) { x -= sx; w += sx; sx = 0; }
+  if (sy < 0) { y -= sy; h += sy; sy = 0; }
+  w = std::min(w, mask.width - sx);
+  h = std::min(h, mask.height - sy);
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  w = std::min(w, dst.width - x);
+  h = std::min(h, dst.height - y);
+  for (int32_t row = 0; row < h; ++row) {
+    MaskRow(dst.Row(y + row) + x, mask.Row(sy + row) + sx, colour.Row(sy + row) + sx, w);
+  }
+  return 1;
+}
 
 int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op) {

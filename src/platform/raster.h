@@ -19,4 +19,10 @@ enum class RasterOp : uint32_t {
 int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op);
 
+// The masked copy of a tile: the mask OR'ed onto the target, then the colours AND'ed onto
+// it, done in one pass over the target (the same pixels as two BitBlt calls, half the
+// memory traffic). Clipped like BitBlt; returns what BitBlt would.
+int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
+                  const Surface& colour, int32_t sx, int32_t sy);
+
 }  // namespace zanthor

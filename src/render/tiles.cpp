@@ -23,8 +23,9 @@ void Vorx::DrawTile(uint8_t tile, int16_t x, int16_t y, Surface& target) {
   const int32_t s = 32 - 16 * ScratchFlag;
   const int32_t sx = cx + 16 * QuarterX;
   const int32_t sy = cy + 16 * QuarterY;
-  BltResult = BitBlt(target, x, y, s, s, Masking, sx, sy, RasterOp::SrcPaint);
-  BltResult = BitBlt(target, x, y, s, s, Pattern, sx, sy, RasterOp::SrcAnd);
+  // The mask first (OR: opaque pixels turn white), then the colours (AND), fused into one
+  // pass over the target.
+  BltResult = MaskedBlt(target, x, y, s, s, Masking, Pattern, sx, sy);
 }
 
 void Vorx::RestoreRect(uint8_t sprite, int16_t x, int16_t y, Surface& target) {

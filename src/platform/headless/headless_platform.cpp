@@ -128,10 +128,14 @@ uint32_t HeadlessPlatform::SendMusicCommand(const char* command, char* reply,
   if (!ParseMciCommand(command, c)) return kMciErrorUnrecognizedCommand;
   if (c.verb == MciVerb::Open) {
     if (music_open_) return kMciErrorDuplicateAlias;
+    // The native path, built in place: in the game-over tail of round 1 this runs every
+    // frame.
+    char path[4200];
+    if (c.path.size() >= sizeof path) return kMciErrorFileNotFound;
+    for (size_t i = 0; i < c.path.size(); ++i) path[i] = c.path[i] == '\\' ? '/' : c.path[i];
+    path[c.path.size()] = '\0';
     struct stat st{};
-    if (stat(NativeMciPath(c.path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return kMciErrorFileNotFound;
-    }
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return kMciErrorFileNotFound;
     music_open_ = true;
     return kMciOk;
   }

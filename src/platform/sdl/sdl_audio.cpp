@@ -294,9 +294,11 @@ constexpr int kChunkFrames = 512;   // about 12 ms: a shot sounds with the key p
 constexpr int kEffectVolume = MIX_MAX_VOLUME;
 
 // The General MIDI soundfonts looked for, richest first. ZANTHOR_SOUNDFONT comes before all.
+// The small one first: it keeps the game's memory low (the rich one is 148 MB); name
+// another with ZANTHOR_SOUNDFONT.
 constexpr const char* kSoundfonts[] = {
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",  // Debian's fluid-soundfont-gm
     "/usr/share/sounds/sf2/TimGM6mb.sf2",    // Debian's timgm6mb-soundfont
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",  // Debian's fluid-soundfont-gm
     "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/soundfonts/default.sf2",
     "/usr/share/soundfonts/FluidR3_GM.sf2",
 };
