@@ -141,6 +141,8 @@ class CountingPlatform : public HeadlessPlatform {
       per_frame[frames_] = static_cast<uint32_t>(now - at_frame_start_);
     }
     ++frames_;
+    if (game_->ShipHit == 0 && last_hit_) ++restarts;  // a restart set the round up again
+    last_hit_ = game_->ShipHit != 0;
     KeepBusy(*game_, frames_);
     at_frame_start_ = allocations.load();
     counting.store(frames_ >= 1 && frames_ <= kCountedFrames);
@@ -148,6 +150,7 @@ class CountingPlatform : public HeadlessPlatform {
 
   // per_frame[k]: allocations during frame k + 1 (frames 2 to 10,001).
   uint32_t per_frame[kCountedFrames + 1] = {};
+  uint32_t restarts = 0;
 
  private:
   static void KeepBusy(Vorx& g, uint64_t frame) {
@@ -190,11 +193,13 @@ class CountingPlatform : public HeadlessPlatform {
       reflector.X = static_cast<int16_t>(g.ShipX > 200 ? g.ShipX - 100 : g.ShipX + 100);
       reflector.Y = static_cast<int16_t>(g.ShipY);
     }
-    g.ShipHit = 0;  // hits are recorded, but the round is never set up again
+    // Ships are lost and the round is set up again, but the game never ends.
+    g.SetText(ControlId::Mshp, "9");
   }
 
   uint64_t frames_ = 0;
   uint64_t at_frame_start_ = 0;
+  bool last_hit_ = false;
 };
 
 struct Outcome {
@@ -202,6 +207,7 @@ struct Outcome {
   uint64_t allocations = 0;
   std::string first_frames;  // "frame N: K" for the first frames that allocated
   double score = 0;
+  uint32_t restarts = 0;
 };
 
 Outcome PlayBusyRound(bool with_trace) {
@@ -228,6 +234,7 @@ Outcome PlayBusyRound(bool with_trace) {
       }
     }
     out.score = game.ValueOf(ControlId::Score);
+    out.restarts = platform->restarts;
   }
   if (trace) std::fclose(trace);
   std::error_code ec;
@@ -240,8 +247,9 @@ class AllocTest : public ::testing::TestWithParam<bool> {};
 TEST_P(AllocTest, BusyFramesAllocateNothing) {
   const Outcome out = PlayBusyRound(GetParam());
   EXPECT_EQ(out.frames_counted, kCountedFrames);
-  // The round was busy: the shot and the soul scored.
+  // The round was busy: the shot and the soul scored, and lost ships set it up again.
   EXPECT_GT(out.score, 0);
+  EXPECT_GT(out.restarts, 3u);
   EXPECT_EQ(out.allocations, 0u) << out.first_frames;
 }
 
