@@ -90,16 +90,20 @@ bool ReadAll(const std::string& file, std::string& text, std::string& error) {
 
 }  // namespace
 
+bool ReadKeyScriptFile(const std::string& file, KeyScript& script, std::string& error) {
+  std::string text;
+  if (!ReadAll(file, text, error)) return false;
+  if (ParseKeyScript(text, script, error)) return true;
+  error = file + ": " + error;
+  return false;
+}
+
 int RunHeadless(const Options& options, PainterFactory make_painter) {
   KeyScript script;
   if (!options.input.empty()) {
-    std::string text, error;
-    if (!ReadAll(options.input, text, error)) {
+    std::string error;
+    if (!ReadKeyScriptFile(options.input, script, error)) {
       std::fprintf(stderr, "zanthor: %s\n", error.c_str());
-      return 2;
-    }
-    if (!ParseKeyScript(text, script, error)) {
-      std::fprintf(stderr, "zanthor: %s: %s\n", options.input.c_str(), error.c_str());
       return 2;
     }
   }

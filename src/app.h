@@ -6,10 +6,15 @@
 #include <string>
 
 #include "options.h"
+#include "platform/key_script.h"
 #include "platform/platform.h"
 #include "render/window_image.h"
 
 namespace zanthor {
+
+// Reads a key script from a file ("-": standard input); false with a message naming the
+// file (and the line) when it cannot be read or parsed.
+bool ReadKeyScriptFile(const std::string& file, KeyScript& script, std::string& error);
 
 // Plays on the given platform; returns the exit status.
 int RunGame(Platform& platform, const Options& options);

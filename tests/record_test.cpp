@@ -27,28 +27,33 @@ class RecordTest : public ::testing::Test {
   void SetUp() override { setenv("XDG_DATA_HOME", data_home.c_str(), 1); }
   void TearDown() override { unsetenv("XDG_DATA_HOME"); }
 
-  // Starts the game in the folder and returns the two boxes.
-  std::pair<std::string, std::string> Load() {
+  // Starts the game in the folder, as the program does, and hands it to `use`.
+  template <typename Use>
+  void WithGame(Use use) {
     KeyScript none;
     HeadlessPlatform platform(&none, nullptr, {});
     platform.SetFolder(folder.string());
     Vorx game(platform);
     platform.Attach(game);
     game.Form_Load();
-    return {std::string(game.TextOf(ControlId::wait).view()),
-            std::string(game.TextOf(ControlId::HighSc).view())};
+    use(game);
   }
-  // Starts, sets the boxes, saves.
+  // The two boxes as start-up leaves them.
+  std::pair<std::string, std::string> Load() {
+    std::pair<std::string, std::string> boxes;
+    WithGame([&](Vorx& game) {
+      boxes = {std::string(game.TextOf(ControlId::wait).view()),
+               std::string(game.TextOf(ControlId::HighSc).view())};
+    });
+    return boxes;
+  }
+  // Sets the boxes and saves.
   void Save(const char* wait, const char* high) {
-    KeyScript none;
-    HeadlessPlatform platform(&none, nullptr, {});
-    platform.SetFolder(folder.string());
-    Vorx game(platform);
-    platform.Attach(game);
-    game.Form_Load();
-    game.SetText(ControlId::wait, wait);
-    game.SetText(ControlId::HighSc, high);
-    game.SaveRecord();
+    WithGame([&](Vorx& game) {
+      game.SetText(ControlId::wait, wait);
+      game.SetText(ControlId::HighSc, high);
+      game.SaveRecord();
+    });
   }
 };
 
