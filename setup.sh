@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # What the game and its tests need, from the distribution's packages.
 PACKAGES=(
   g++ make cmake pkg-config                  # the tool chain
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libsdl2-mixer-dev
   timgm6mb-soundfont                         # General MIDI sounds for the tune
   fonts-urw-base35                           # the Bookman face
   fonts-ipafont-mincho fonts-ipafont-gothic  # the Japanese faces
