@@ -12,6 +12,7 @@
 #   bench/window_cpu.sh [BUILD_DIR]                      (default: build)
 #   RUNS=5 SECONDS_MEASURED=10 bench/window_cpu.sh build-perf
 #   SDL_RENDER_DRIVER=opengl bench/window_cpu.sh build-perf   (the renderer forced)
+#   MUSIC=0 bench/window_cpu.sh build-perf   (without the tune: the window's cost alone)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 exe=$build/zanthor
@@ -37,6 +38,7 @@ for f in vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Extend.wav bomb.
   soul.wav bgm.mid; do
   [ -e "$build/$f" ] && cp "$build/$f" "$work/game/"
 done
+[ "${MUSIC:-1}" = 0 ] && rm -f "$work/game/bgm.mid"
 export XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 # A display of our own.
@@ -107,11 +109,12 @@ run() {
   t1=$(date +%s.%N)
   threads_of "$game_pid" >"$work/threads1"
   p1=$(wc -l <"$work/$name.presents")
+  local pid=$game_pid
   stop_game
   # The presents made while measuring.
-  sed -n "$((p0 + 1)),${p1}p" "$work/$name.presents" >"$work/$name.measured"
+  sed -n "$((p0 + 1)),${p1}p" "$work/$name.presents" | grep -v '^#' >"$work/$name.measured" || true
   awk -v hz="$hz" -v t="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
-    -v main="$game_pid" -v total=$((c1 - c0)) -v xs=$((x1 - x0)) '
+    -v main="$pid" -v total=$((c1 - c0)) -v xs=$((x1 - x0)) '
     FNR == NR { before[$1] = $3; next }
     {
       d = $3 - ($1 in before ? before[$1] : 0)
@@ -141,14 +144,17 @@ for _ in $(seq "$runs"); do run title; done
 printf '1 ctrl\n1200\n' >"$work/round.txt"
 for _ in $(seq "$runs"); do run round --input "$work/round.txt"; done
 
-echo "renderer: ${SDL_RENDER_DRIVER:-the game's choice}; ${measured} s measured, lowest of $runs runs"
+drawing=$(sed -n 's/^# drawing: //p' "$work/round.presents" | head -1)
+echo "drawing: ${drawing:-(not logged by this build)}; SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-(unset)}"
+echo "music: $([ "${MUSIC:-1}" = 0 ] && echo "left out" || echo "playing"); ${measured} s measured, lowest of $runs runs"
 report title "title, waiting"
 report round "round at speed 0"
-awk '
-  NR > 1 { d = $1 - p; n++; s += d; ss += d * d; if (n == 1 || d < lo) lo = d; if (d > hi) hi = d
-           if (d < 16.5) soon++ }
-  { p = $1 }
-  END { if (n == 0) { print "  round: no frames presented"; exit }
-        m = s / n; sd = sqrt(ss / n - m * m)
-        printf "%-22s   frames (last run): %d, every %.3f ms (sd %.3f, %.3f..%.3f), %d sooner than 16.5 ms\n",
-               "", n, m, sd, lo, hi, soon + 0 }' "$work/round.measured"
+# The round's frame intervals: the game's own pauses (a ship lost, the next round) show as
+# the long ones.
+awk 'NR > 1 { print $1 - p } { p = $1 }' "$work/round.measured" | sort -n | awk '
+  { d[NR] = $1; s += $1; if ($1 < 16.5) soon++; if ($1 > 20) paused++ }
+  END { if (NR == 0) { print "  round: no frames presented"; exit }
+        q = int(NR * 0.99); if (q < 1) q = 1
+        printf "%-22s   frames (last run): %d intervals; min %.3f, median %.3f, 99%% under %.3f ms;", "",
+               NR, d[1], d[int((NR + 1) / 2)], d[q]
+        printf " %d sooner than 16.5 ms, %d longer than 20 ms\n", soon + 0, paused + 0 }'

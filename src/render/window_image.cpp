@@ -1,19 +1,82 @@
 #include "render/window_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/vorx.h"
-#include "platform/raster.h"
 
 namespace zanthor {
+namespace {
+
+constexpr WindowRect kWhole{0, 0, kWindowWidth, kWindowHeight};
+constexpr WindowRect kPlayfield{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight};
+constexpr int32_t kPlayfieldRight = kDisplayLeft + kPlayfieldWidth;
+constexpr int32_t kPlayfieldBottom = kDisplayTop + kPlayfieldHeight;
+
+WindowRect Intersect(const WindowRect& a, const WindowRect& b) {
+  const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+WindowRect Union(const WindowRect& a, const WindowRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int32_t x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+WindowRect BoxOf(const ControlDesign& d) { return {d.x, d.y, d.w, d.h}; }
+
+// A control's place on the window.
+WindowRect PlaceOf(int i) { return Intersect(BoxOf(kLayout[static_cast<size_t>(i)]), kWhole); }
+
+// The part of a box over the playfield that lies on it.
+WindowRect OnPlayfield(int i) { return Intersect(PlaceOf(i), kPlayfield); }
+
+constexpr uint32_t Bit(int i) { return 1u << i; }
+static_assert(kControlCount <= 32);
+
+// The text boxes that reach into the playfield: they show over it. (Labels lie behind it.)
+uint32_t BoxesOverPlayfield() {
+  static const uint32_t mask = [] {
+    uint32_t m = 0;
+    for (int i = 0; i < kControlCount; ++i) {
+      const ControlDesign& d = kLayout[static_cast<size_t>(i)];
+      if (!d.is_label && !OnPlayfield(i).Empty()) m |= Bit(i);
+    }
+    return m;
+  }();
+  return mask;
+}
+
+void CopyRow(uint32_t* to, const uint32_t* from, int32_t n) {
+  std::memcpy(to, from, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+
+}  // namespace
+
+bool BoxesOverPlayfieldAreOpaque(std::span<const ControlDesign> layout) {
+  return std::none_of(layout.begin(), layout.end(), [](const ControlDesign& d) {
+    return !d.is_label && !d.has_background && !Intersect(BoxOf(d), kPlayfield).Empty();
+  });
+}
 
 WindowImage::WindowImage(const Vorx& game) : game_(game) {
-  image_.Resize(kWindowWidth, kWindowHeight);
-  display_.Resize(kPlayfieldWidth, kPlayfieldHeight);
+  cache_.Resize(kWindowWidth, kWindowHeight);
+  under_.Resize(kPlayfieldWidth, kPlayfieldHeight);
   for (int i = 0; i < kControlCount; ++i) {
     const ControlDesign& d = kLayout[static_cast<size_t>(i)];
     shown_[static_cast<size_t>(i)] = {Text(d.initial_text), d.initially_visible, d.color};
   }
+}
+
+void WindowImage::SetPainter(TextPainter* painter) {
+  painter_ = painter;
+  cache_ready_ = false;
+  pending_ = Bit(kControlCount) - 1;
 }
 
 bool WindowImage::Snapshot(ControlId id) {
@@ -22,7 +85,10 @@ bool WindowImage::Snapshot(ControlId id) {
   const bool changed =
       s.visible != c.visible || (c.visible && (s.color != c.color || !(s.text == c.text.view())));
   s = {c.text, c.visible, c.color};
-  if (changed) composed_ = false;
+  if (changed) {
+    cache_ready_ = false;
+    pending_ |= Bit(static_cast<int>(id));
+  }
   return changed;
 }
 
@@ -34,99 +100,214 @@ bool WindowImage::SnapshotAll() {
 
 void WindowImage::Hide(ControlId id) {
   Shown& s = shown_[static_cast<size_t>(id)];
-  if (s.visible) composed_ = false;
+  if (s.visible) {
+    cache_ready_ = false;
+    pending_ |= Bit(static_cast<int>(id));
+  }
   s.visible = false;
 }
 
-void WindowImage::SetDisplay(const Surface& display) {
-  if (display.width == display_.width && display.height == display_.height) {
-    std::copy(display.pixels.begin(), display.pixels.end(), display_.pixels.begin());
-    display_changed_ = true;
-  }
-}
+void WindowImage::Damage(ControlId id) { pending_ |= Bit(static_cast<int>(id)); }
 
-void WindowImage::SetCaret(int32_t position, bool shown) { caret_ = shown ? position : -1; }
+void WindowImage::Repaint() { repaint_ = true; }
+
+WindowRect WindowImage::Changes(bool presenting) const {
+  if (repaint_) return kWhole;
+  WindowRect r = presenting ? kPlayfield : WindowRect{};
+  for (int i = 0; i < kControlCount; ++i) {
+    if (pending_ & Bit(i)) r = Union(r, PlaceOf(i));
+  }
+  return r;
+}
 
 void WindowImage::DrawControl(ControlId id) {
   const ControlDesign& d = Design(id);
   const Shown& s = shown_[static_cast<size_t>(id)];
   if (!s.visible) return;
   if (d.has_background) {
-    for (int32_t y = std::max<int32_t>(0, d.y); y < std::min<int32_t>(kWindowHeight, d.y + d.h); ++y) {
-      uint32_t* row = image_.Row(y);
-      for (int32_t x = std::max<int32_t>(0, d.x); x < std::min<int32_t>(kWindowWidth, d.x + d.w); ++x) {
-        row[x] = d.background;
-      }
+    const WindowRect r = Intersect(BoxOf(d), kWhole);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+      std::fill_n(cache_.Row(y) + r.x, r.w, d.background);
     }
   }
-  if (painter_) painter_->DrawText(image_, d.x, d.y, d.w, d.h, d.font, s.color, d.align, s.text.view());
+  if (painter_) painter_->DrawText(cache_, d.x, d.y, d.w, d.h, d.font, s.color, d.align, s.text.view());
 }
 
-namespace {
-
-// A text box that lies over the playfield, with a background of its own: drawing it again
-// over a fresh copy of the playfield gives what drawing everything would.
-bool OverPlayfield(const ControlDesign& d) {
-  return !d.is_label && d.has_background && d.x < kDisplayLeft + kPlayfieldWidth &&
-         d.x + d.w > kDisplayLeft && d.y < kDisplayTop + kPlayfieldHeight &&
-         d.y + d.h > kDisplayTop;
-}
-
-bool Overlap(const ControlDesign& a, const ControlDesign& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-// The short way of composing holds when every other box keeps out of the playfield and
-// out of the boxes that are drawn again (labels lie behind the playfield anyway).
-bool ShortWayHolds() {
-  static const bool holds = [] {
-    const ControlDesign playfield{"", false, kDisplayLeft, kDisplayTop, kPlayfieldWidth,
-                                  kPlayfieldHeight, 0, false, 0, FontId::WindowDefault,
-                                  Align::Left, "", false};
-    for (const ControlDesign& d : kLayout) {
-      if (d.is_label || OverPlayfield(d)) continue;
-      if (Overlap(d, playfield)) return false;
-      for (const ControlDesign& over : kLayout) {
-        if (OverPlayfield(over) && Overlap(d, over)) return false;
-      }
-    }
-    return true;
-  }();
-  return holds;
-}
-
-}  // namespace
-
-void WindowImage::SetPainter(TextPainter* painter) {
-  painter_ = painter;
-  composed_ = false;
-}
-
-const Surface& WindowImage::Compose() {
-  if (composed_) {
-    if (display_changed_) {
-      // Only the playfield changed: it covers the labels, and the boxes lie over it.
-      BitBlt(image_, kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight, display_, 0,
-             0, RasterOp::SrcCopy);
-      for (int i = 0; i < kControlCount; ++i) {
-        const ControlDesign& d = kLayout[static_cast<size_t>(i)];
-        if (OverPlayfield(d)) DrawControl(static_cast<ControlId>(i));
-      }
-      display_changed_ = false;
-    }
-    return image_;
-  }
-  std::fill(image_.pixels.begin(), image_.pixels.end(), kBlack);
-  // Labels lie on the window's own background, behind the playfield.
+void WindowImage::ComposeCache() {
+  std::fill(cache_.pixels.begin(), cache_.pixels.end(), kBlack);
+  // Labels lie on the window's own background, behind the playfield; the boxes come after
+  // it, in their order.
   for (int i = 0; i < kControlCount; ++i) {
     if (kLayout[static_cast<size_t>(i)].is_label) DrawControl(static_cast<ControlId>(i));
   }
-  BitBlt(image_, kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight, display_, 0, 0,
-         RasterOp::SrcCopy);
   for (int i = 0; i < kControlCount; ++i) {
     if (!kLayout[static_cast<size_t>(i)].is_label) DrawControl(static_cast<ControlId>(i));
   }
-  composed_ = ShortWayHolds();
+  cache_ready_ = true;
+}
+
+uint32_t WindowImage::Cover() const {
+  uint32_t cover = 0;
+  const uint32_t over = BoxesOverPlayfield();
+  for (int i = 0; i < kControlCount; ++i) {
+    if ((over & Bit(i)) && shown_[static_cast<size_t>(i)].visible) cover |= Bit(i);
+  }
+  return cover;
+}
+
+bool WindowImage::Covered(uint32_t cover, int32_t x, int32_t y) const {
+  for (int i = 0; cover != 0; ++i, cover >>= 1) {
+    if (!(cover & 1)) continue;
+    const WindowRect r = OnPlayfield(i);
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+  }
+  return false;
+}
+
+// The presented playfield onto the picture, the boxes over it from the cache; what lies
+// under the boxes is kept for the moment one of them leaves.
+void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uint32_t cover) {
+  for (int i = 0; i < kControlCount; ++i) {
+    if (!(cover & Bit(i))) continue;
+    const WindowRect r = OnPlayfield(i);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) {
+      const int32_t py = y - kDisplayTop;
+      CopyRow(under_.Row(py) + (r.x - kDisplayLeft), display.Row(py) + (r.x - kDisplayLeft), r.w);
+    }
+  }
+  for (int32_t py = 0; py < kPlayfieldHeight; ++py) {
+    CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft, display.Row(py), kPlayfieldWidth);
+  }
+  for (int i = 0; i < kControlCount; ++i) {
+    if (!(cover & Bit(i))) continue;
+    const WindowRect r = OnPlayfield(i);
+    for (int32_t y = r.y; y < r.y + r.h; ++y) CopyRow(target.Row(y) + r.x, cache_.Row(y) + r.x, r.w);
+  }
+}
+
+// The part of `r` outside the playfield, from the cache.
+void WindowImage::PaintPanel(PixelView target, const WindowRect& r) {
+  for (int32_t y = r.y; y < r.y + r.h; ++y) {
+    uint32_t* to = target.Row(y);
+    const uint32_t* from = cache_.Row(y);
+    if (y < kDisplayTop || y >= kPlayfieldBottom) {
+      CopyRow(to + r.x, from + r.x, r.w);
+      continue;
+    }
+    const int32_t left_end = std::min(r.x + r.w, kDisplayLeft);
+    if (left_end > r.x) CopyRow(to + r.x, from + r.x, left_end - r.x);
+    const int32_t right_start = std::max(r.x, kPlayfieldRight);
+    if (r.x + r.w > right_start) CopyRow(to + right_start, from + right_start, r.x + r.w - right_start);
+  }
+}
+
+// The changed places without a present: the panel from the cache; on the playfield, a
+// box that shows comes from the cache, and where none shows any more the playfield comes
+// back from under it.
+void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t cover) {
+  std::array<WindowRect, kControlCount> places{};
+  size_t count = 0;
+  if (repaint_) {
+    places[count++] = kWhole;
+  } else {
+    for (int i = 0; i < kControlCount; ++i) {
+      if ((pending_ & Bit(i)) && !PlaceOf(i).Empty()) places[count++] = PlaceOf(i);
+    }
+  }
+  for (size_t i = 0; i < count; ++i) PaintPanel(target, places[i]);
+
+  // Places overlap: each playfield pixel is taken once, row by row, along the merged spans.
+  const bool have_latest =
+      latest.width == kPlayfieldWidth && latest.height == kPlayfieldHeight;
+  const uint32_t before = on_target_;
+  std::array<std::pair<int32_t, int32_t>, kControlCount> spans{};
+  for (int32_t y = kDisplayTop; y < kPlayfieldBottom; ++y) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const WindowRect r = Intersect(places[i], kPlayfield);
+      if (!r.Empty() && y >= r.y && y < r.y + r.h) spans[n++] = {r.x, r.x + r.w};
+    }
+    if (n == 0) continue;
+    std::sort(spans.begin(), spans.begin() + static_cast<ptrdiff_t>(n));
+    uint32_t* to = target.Row(y);
+    const uint32_t* box = cache_.Row(y);
+    // Both in playfield columns.
+    uint32_t* under = under_.Row(y - kDisplayTop);
+    const uint32_t* now = have_latest ? latest.Row(y - kDisplayTop) : nullptr;
+    int32_t done = kDisplayLeft;
+    for (size_t s = 0; s < n; ++s) {
+      for (int32_t x = std::max(spans[s].first, done); x < spans[s].second; ++x) {
+        const bool was = Covered(before, x, y);
+        const bool is = Covered(cover, x, y);
+        if (!was && !is && !repaint_) continue;  // the playfield shows there already
+        const int32_t px = x - kDisplayLeft;
+        const uint32_t field = was ? under[px] : repaint_ ? (now ? now[px] : kBlack) : to[x];
+        if (is) {
+          under[px] = field;
+          to[x] = box[x];
+        } else {
+          to[x] = field;
+        }
+      }
+      done = std::max(done, spans[s].second);
+    }
+  }
+}
+
+WindowRect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest) {
+  if (presented &&
+      (presented->width != kPlayfieldWidth || presented->height != kPlayfieldHeight)) {
+    presented = nullptr;
+  }
+  const WindowRect changes = Changes(presented != nullptr);
+  if (changes.Empty()) return changes;
+  if (!cache_ready_) ComposeCache();
+  const uint32_t cover = Cover();
+  if (presented) {
+    PresentPlayfield(target, *presented, cover);
+    if (repaint_) {
+      PaintPanel(target, kWhole);
+    } else {
+      for (int i = 0; i < kControlCount; ++i) {
+        if (pending_ & Bit(i)) PaintPanel(target, PlaceOf(i));
+      }
+    }
+  } else {
+    PaintPlaces(target, latest, cover);
+  }
+  on_target_ = cover;
+  pending_ = 0;
+  repaint_ = false;
+  return changes;
+}
+
+void WindowImage::CopyShown(PixelView target, Surface& out) {
+  if (!cache_ready_) ComposeCache();
+  out.Resize(kWindowWidth, kWindowHeight);
+  for (int32_t y = 0; y < kWindowHeight; ++y) {
+    CopyRow(out.Row(y), cache_.Row(y), kWindowWidth);
+    if (y < kDisplayTop || y >= kPlayfieldBottom) continue;
+    const uint32_t* from = target.Row(y);
+    uint32_t* to = out.Row(y);
+    for (int32_t x = kDisplayLeft; x < kPlayfieldRight; ++x) {
+      if (!Covered(on_target_, x, y)) to[x] = from[x] & 0xFFFFFFu;
+    }
+  }
+}
+
+void WindowImage::SetDisplay(const Surface& display) {
+  if (display.width != kPlayfieldWidth || display.height != kPlayfieldHeight) return;
+  display_.Resize(kPlayfieldWidth, kPlayfieldHeight);
+  CopyRow(display_.pixels.data(), display.pixels.data(), kPlayfieldWidth * kPlayfieldHeight);
+  display_changed_ = true;
+}
+
+const Surface& WindowImage::Compose() {
+  // Until a display is presented the playfield is black.
+  if (display_.pixels.empty()) display_.Resize(kPlayfieldWidth, kPlayfieldHeight);
+  if (image_.pixels.empty()) image_.Resize(kWindowWidth, kWindowHeight);
+  Update(PixelView{image_.pixels.data(), kWindowWidth}, display_changed_ ? &display_ : nullptr,
+         display_);
   display_changed_ = false;
   return image_;
 }

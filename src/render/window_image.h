@@ -1,11 +1,18 @@
-// The window as the player sees it, composed on a 640 x 480 pixel buffer: the black
-// window, the labels of the panel, the playfield as last presented, and the text boxes
-// over it. Each control shows its look as it was at its last redraw; a hidden control
-// leaves at once.
+// The window as the player sees it, 640 x 480 pixels: the black window, the labels of the
+// panel, the playfield as last presented, and the text boxes over it. Each control shows
+// its look as it was at its last redraw; a hidden control leaves at once.
+//
+// The image keeps the window without its playfield (black, labels, boxes) composed in a
+// cache, and brings a picture kept elsewhere up to date from it: a locked texture, the
+// window's own surface, or its own buffer for headless screenshots. A frame in which only
+// the playfield changed costs one copy of the playfield, straight from the game's display,
+// and the few boxes over it; a changed control costs its own place.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/surface.h"
@@ -14,6 +21,22 @@
 namespace zanthor {
 
 class Vorx;
+
+// A rectangle of the window, in its pixels.
+struct WindowRect {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+  bool operator==(const WindowRect&) const = default;
+};
+
+// A picture of the window's size kept somewhere else: pixel (x, y) at pixels[y * pitch + x],
+// 0x00RRGGBB. The image writes only inside the rectangle its update names, and reads back
+// only the playfield pixels it wrote there before.
+struct PixelView {
+  uint32_t* pixels = nullptr;
+  ptrdiff_t pitch = 0;  // in pixels
+  uint32_t* Row(int32_t y) const { return pixels + y * pitch; }
+};
 
 // Draws text into a pixel buffer; the platform supplies the fonts.
 class TextPainter {
@@ -24,6 +47,11 @@ class TextPainter {
   virtual void DrawText(Surface& target, int32_t x, int32_t y, int32_t w, int32_t h, FontId font,
                         uint32_t color, Align align, std::string_view utf8) = 0;
 };
+
+// True when every text box that reaches into the playfield paints the whole of its place
+// (a background of its own): then no pixel of the cache depends on the playfield under it,
+// which is what lets the image keep the window without its playfield.
+bool BoxesOverPlayfieldAreOpaque(std::span<const ControlDesign> layout);
 
 class WindowImage {
  public:
@@ -36,15 +64,28 @@ class WindowImage {
   bool SnapshotAll();
   // The control leaves the screen at once.
   void Hide(ControlId id);
-  // The playfield as presented.
-  void SetDisplay(const Surface& display);
-  // A caret in the speed box (position in bytes of its text), or none.
-  void SetCaret(int32_t position, bool shown);
 
-  // Composes the whole window. When only the playfield changed since the last time,
-  // only the playfield and the boxes over it are drawn again.
+  // --- a picture kept elsewhere ---------------------------------------------------------
+  // The place of `id` on the picture was drawn over (a caret): the next update paints it.
+  void Damage(ControlId id);
+  // The picture lost what it showed (a new window surface): the next update paints it all,
+  // the playfield as presented then or, without a present, as `latest` is at that moment.
+  void Repaint();
+  // What the next update will write: the places of the changed controls, the playfield
+  // when a display is presented, everything after Repaint.
+  WindowRect Changes(bool presenting) const;
+  // Brings `target` up to date: `presented` is the playfield presented now (read here, not
+  // kept), null when none was. Writes only inside Changes(presented != null) and returns it.
+  // `latest` stands in for the playfield when the whole picture is painted without a present.
+  WindowRect Update(PixelView target, const Surface* presented, const Surface& latest);
+  // The picture as the last update left it on `target`, without anything drawn over it since.
+  void CopyShown(PixelView target, Surface& out);
+
+  // --- the image's own picture (headless screenshots) -----------------------------------
+  // The playfield as presented (copied: the game goes on drawing into its display).
+  void SetDisplay(const Surface& display);
+  // Brings the image's own picture up to date and returns it.
   const Surface& Compose();
-  const Surface& image() const { return image_; }
 
  private:
   struct Shown {
@@ -53,15 +94,26 @@ class WindowImage {
     uint32_t color = 0;
   };
   void DrawControl(ControlId id);
+  void ComposeCache();
+  uint32_t Cover() const;  // the boxes over the playfield that show now
+  bool Covered(uint32_t cover, int32_t x, int32_t y) const;
+  void PresentPlayfield(PixelView target, const Surface& display, uint32_t cover);
+  void PaintPanel(PixelView target, const WindowRect& r);
+  void PaintPlaces(PixelView target, const Surface& latest, uint32_t cover);
 
   const Vorx& game_;
   TextPainter* painter_ = nullptr;
   std::array<Shown, kControlCount> shown_{};
-  Surface display_;
+  Surface cache_;            // the window without its playfield
+  bool cache_ready_ = false;  // cache_ shows shown_ as it is now
+  Surface under_;            // playfield-sized: the presented playfield under the boxes
+  uint32_t pending_ = 0;     // controls whose place the next update paints
+  bool repaint_ = true;      // the next update paints everything
+  uint32_t on_target_ = 0;   // the boxes over the playfield that the picture shows
+
+  Surface display_;  // the image's own picture and its playfield as presented
   Surface image_;
-  int32_t caret_ = -1;
-  bool composed_ = false;         // image_ shows shown_ as it is now
-  bool display_changed_ = false;  // but not yet display_
+  bool display_changed_ = false;
 };
 
 }  // namespace zanthor

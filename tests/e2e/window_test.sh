@@ -2,7 +2,9 @@
 # The game in a real window, on a virtual X server of its own (no window manager):
 #   - the title shows its text on a black playfield; Ctrl starts a round on its background;
 #     F12 saves a picture; Esc saves and quits with status 0 and an 8-byte record;
-#   - frames are presented 1/60 s apart;
+#   - frames are presented 1/60 s apart; under a virtual server (whose OpenGL is drawn by
+#     the processor) the window draws in software, and the title is the same picture
+#     through SDL's OpenGL renderer and at twice the size;
 #   - the speed box takes typed digits (and only digits), and Esc ends the long get-ready
 #     pause they make at once; so does the close button, on the title and in the pause;
 #   - a replayed key script records itself unchanged, and its record plays headless to the
@@ -58,8 +60,9 @@ if [ -z "$XVFB_PID" ]; then
   exit 1
 fi
 
-# Quiet and cheap under a virtual server: no sound device, software drawing.
-export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# No sound device. The window picks its own way of drawing.
+export SDL_AUDIODRIVER=dummy
+unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 export XDG_PICTURES_DIR="$WORK/pictures"
 mkdir -p "$XDG_PICTURES_DIR"
 
@@ -122,6 +125,8 @@ gray_stat() {
   convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:$6]" info:
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# differing A B: how many pixels of the two pictures differ (all of them when the sizes do).
+differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # shot_until FILE SECONDS W H X Y LIMIT: screenshots until the region's mean brightness
 # exceeds LIMIT (or the time is up); the last mean is in MEAN.
 MEAN=
@@ -193,6 +198,8 @@ if [ "$started" = yes ]; then
   if [ -n "$pic" ] && [ "$(identify -format "%wx%h" "$pic")" = 640x480 ] &&
     grep -q "screenshot saved to $pic" "$dir/out.txt"; then
     pass "F12 saved $(basename "$pic")"
+    d=$(differing "$pic" "$WORK/title.png")
+    [ "$d" = 0 ] && pass "F12's picture is the window's" || fail "F12's picture differs ($d pixels)"
   else
     fail "F12 saved no picture ($(cat "$dir/out.txt"))"
   fi
@@ -209,9 +216,14 @@ if [ "$started" = yes ]; then
   record_ok "$dir" && pass "Esc saves and quits" ||
     fail "Esc: status $STATUS, $(stat -c %s "$dir/vorx.dat" 2>/dev/null) bytes"
 
+  drawing=$(sed -n 's/^# drawing: //p' "$dir/present.log" | head -1)
+  case "$drawing" in
+    software*) pass "drawn in $drawing" ;;
+    *) fail "under a virtual server the window draws with: $drawing" ;;
+  esac
   # The round's frames: the last 150 presents.
-  if [ -s "$dir/present.log" ]; then
-    read -r n mean low < <(tail -n 151 "$dir/present.log" | awk '
+  if grep -q '^[0-9]' "$dir/present.log"; then
+    read -r n mean low < <(grep -v '^#' "$dir/present.log" | tail -n 151 | awk '
       NR > 1 { d = $1 - p; n++; s += d; if (d < 16.5) low++ }
       { p = $1 }
       END { printf "%d %.3f %d\n", n, s / n, low }')
@@ -222,6 +234,43 @@ if [ "$started" = yes ]; then
     fi
   else
     fail "no presents logged"
+  fi
+fi
+
+# --- the same title however it is drawn -------------------------------------------------------
+if [ -s "$WORK/title.png" ]; then
+  dir=$(new_folder opengl)
+  export SDL_RENDER_DRIVER=opengl ZANTHOR_PRESENT_LOG="$dir/present.log"
+  started=no
+  start_game "$dir" && started=yes
+  unset SDL_RENDER_DRIVER ZANTHOR_PRESENT_LOG
+  if [ "$started" = yes ]; then
+    if grep -q '^# drawing: renderer opengl' "$dir/present.log"; then
+      shot_until "$WORK/title-gl.png" 5 409 57 88 64 0.02 || true
+      d=$(differing "$WORK/title-gl.png" "$WORK/title.png")
+      [ "$d" = 0 ] && pass "SDL's OpenGL renderer draws the same title" ||
+        fail "the title through OpenGL differs ($d pixels)"
+    else
+      echo "skipped: no OpenGL renderer ($(head -1 "$dir/present.log"))"
+    fi
+    tap Escape
+    wait_exit 5
+  fi
+
+  dir=$(new_folder twice)
+  if start_game "$dir"; then
+    xdotool windowmove "$WID" 0 0 windowsize "$WID" 1280 960
+    deadline=$(($(now_ms) + 5000))
+    while shot "$WORK/title-2x.png" && [ "$(identify -format "%wx%h" "$WORK/title-2x.png")" != 1280x960 ] &&
+      [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.1; done
+    sleep 0.3
+    shot "$WORK/title-2x.png"
+    convert "$WORK/title-2x.png" -sample 50% "$WORK/title-2x-half.png"
+    d=$(differing "$WORK/title-2x-half.png" "$WORK/title.png")
+    [ "$d" = 0 ] && pass "the title at twice the size is the same, pixel for pixel" ||
+      fail "the title at twice the size differs ($d pixels, $(identify -format "%wx%h" "$WORK/title-2x.png"))"
+    tap Escape
+    wait_exit 5
   fi
 fi
 

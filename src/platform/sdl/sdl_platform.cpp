@@ -1,15 +1,27 @@
 // The game in a real window over SDL2. The window owns everything it shows and plays
-// through: the window, its renderer and one streaming texture for the 640 x 480 picture,
-// the fonts, the sound, the gamepads. It learns the keys from its events (and from a key
-// script when one is replayed), paces the frames on one clock, and answers the system
-// whenever the game asks it for keys or time.
+// through: the window and what draws into it, the fonts, the sound, the gamepads. It
+// learns the keys from its events (and from a key script when one is replayed), paces the
+// frames on one clock, and answers the system whenever the game asks it for keys or time.
+//
+// The 640 x 480 picture is drawn one of two ways. With a renderer on the graphics card it
+// lives in a streaming texture, scaled onto the window. In software it lives in the
+// window's own surface: straight there when the window shows it at its own size, else in
+// a buffer of ours that is scaled onto the surface. Either way a present writes only what
+// changed: the playfield straight from the game's display and the few boxes over it.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <sys/stat.h>
+#include <time.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +40,7 @@
 #include "platform/key_script.h"
 #include "platform/mci_command.h"
 #include "platform/png.h"
+#include "platform/sdl/drawing_choice.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/sdl_audio.h"
@@ -58,6 +71,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 class SdlLibrary {
  public:
   SdlLibrary() {
+    // Drawing in software goes into the window's surface as the window system holds it,
+    // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
+    // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok_) {
       error_ = SDL_GetError();
@@ -101,6 +118,45 @@ constexpr int kReplayTickMs = 16;
 constexpr int kTitleWaitMs = 100;
 // Sleeps and frame waits answer the window at least this often (ms).
 constexpr uint64_t kPumpEveryMs = 10;
+
+// The pacing clock: nanoseconds on the monotonic clock, the one the sleeps wait on.
+constexpr uint64_t kNanosPerMs = 1000000;
+constexpr uint64_t kNanosPerSecond = 1000 * kNanosPerMs;
+
+uint64_t MonotonicNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * kNanosPerSecond + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// Sleeps until the monotonic clock reads `due`. An absolute deadline neither drifts by
+// the time it takes to get here nor oversleeps on a late wake-up's account.
+void SleepUntil(uint64_t due) {
+#ifdef TIMER_ABSTIME
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(due / kNanosPerSecond);
+  t.tv_nsec = static_cast<long>(due % kNanosPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+#else
+  const uint64_t now = MonotonicNow();
+  if (due > now) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+#endif
+}
+
+// GL_RENDERER of the renderer's OpenGL, or nothing when it does not draw with OpenGL.
+std::string GlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+  const std::string_view name = info.name;
+  if (name != "opengl" && name != "opengles2") return "";
+  // The renderer's context is the current one.
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string) return "";
+  const GLubyte* text = get_string(GL_RENDERER);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
 
 class SdlPlatform final : public Platform {
  public:
@@ -157,23 +213,41 @@ class SdlPlatform final : public Platform {
   Pad* FindPad(SDL_JoystickID id, int& slot);
 
   // --- the picture ---
+  bool CreateMainWindow(std::string& error);
+  bool ChooseDrawing(std::string& error);
+  bool UseRenderer(std::string& error);
+  void UseSurface();
+  void OutputSize(int& width, int& height) const;
   void UpdateViewport();
-  void Show();
+  // Brings the window up to date; `presented` is the playfield presented now, if one is.
+  void Show(const Surface* presented = nullptr);
   void ShowIfNeeded() {
     if (dirty_ || exposed_) Show();
   }
+  void ShowOnSurface(const Surface* presented, bool exposed, bool caret,
+                     const WindowRect& caret_at);
+  void ShowWithRenderer(const Surface* presented, bool caret, const WindowRect& caret_at);
+  bool AcquireSurface();
+  PixelView SurfaceView() const;
+  PixelView FrameView() { return PixelView{frame_.pixels.data(), kWindowWidth}; }
+  SDL_Rect ToOutput(const WindowRect& r) const;
+  WindowRect CaretPlace();
+  bool ShownPicture(Surface& picture);
+  void RecreateTexture();
   void RepaintTitle();
   void ToggleFullscreen();
   void SaveScreenshot();
   void LoadIcon();
 
   // --- time ---
-  uint64_t Now() const { return SDL_GetPerformanceCounter(); }
-  uint64_t Ticks(uint64_t milliseconds) const { return milliseconds * frequency_ / 1000; }
+  static uint64_t Now() { return MonotonicNow(); }
+  static uint64_t Ticks(uint64_t milliseconds) { return milliseconds * kNanosPerMs; }
   // Waits until `due` on the pacing clock, answering the window meanwhile; false when
   // it ended early because the player wants to quit (only when `escapable`).
   bool WaitUntil(uint64_t due, bool escapable);
   bool EscapeWanted() const { return keys_.Peek(kKeyEsc); }
+  // Waits up to `timeout_ms` for an event.
+  bool WaitEvent(SDL_Event& e, int timeout_ms);
 
   // --- the speed box ---
   bool EditingAllowed() const;
@@ -186,8 +260,7 @@ class SdlPlatform final : public Platform {
 
   SdlLibrary sdl_;
   SdlPtr<SDL_Window> window_;
-  SdlPtr<SDL_Renderer> renderer_;
-  SdlPtr<SDL_Texture> texture_;
+  int32_t first_scale_ = 1;
   std::unique_ptr<FontPainter> painter_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<WindowImage> image_;
@@ -197,6 +270,25 @@ class SdlPlatform final : public Platform {
   bool exposed_ = false;  // the system wants the window painted again
   bool fullscreen_ = false;
   bool caret_shown_ = false;
+
+  // How the picture is drawn (see the top of the file).
+  std::string drawing_;  // what draws it, in words
+  // With a renderer: the texture holds the picture; when locking it does not hand back
+  // what it holds, the picture is kept in frame_ and the changes are uploaded from there.
+  SdlPtr<SDL_Renderer> renderer_;
+  SdlPtr<SDL_Texture> texture_;
+  bool texture_keeps_pixels_ = false;
+  bool upload_all_ = false;  // the texture lost its pixels: frame_ goes up whole
+  // In software: the window's surface (SDL's; null until fetched again after a resize),
+  // holding the picture itself when `direct_`, else a scaled copy of frame_.
+  bool software_ = false;
+  SDL_Surface* surface_ = nullptr;
+  bool direct_ = false;
+  bool frame_current_ = false;  // frame_ holds the picture as shown
+  Surface frame_;
+  SdlPtr<SDL_Surface> frame_surface_;  // frame_'s pixels, for SDL's blits
+  bool caret_on_surface_ = false;     // the caret is drawn on the surface, at caret_rect_
+  WindowRect caret_rect_;
 
   std::array<Pad, KeyState::kSourceCount - KeyState::kFirstPad> pads_{};
   KeyState keys_;
@@ -211,12 +303,12 @@ class SdlPlatform final : public Platform {
   std::string record_line_;
   FilePtr present_log_;
 
-  uint64_t frequency_ = 1;
   uint64_t start_ = 0;
   uint64_t frame_ticks_ = 0;   // 1/60 s
   uint64_t last_present_ = 0;  // 0: nothing presented yet
   uint64_t slept_ticks_ = 0;   // the game's sleeps since the last present
   uint64_t caret_epoch_ = 0;
+  uint64_t last_pump_ = 0;
 
   WaitEditor editor_;
 };
@@ -230,34 +322,21 @@ bool SdlPlatform::Open(std::string& error) {
     error = sdl_.error();
     return false;
   }
-  frequency_ = SDL_GetPerformanceFrequency();
+#ifdef __linux__
+  // The frame waits wake when asked, not up to 50 microseconds later as the system
+  // would allow itself to gather wake-ups.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   start_ = Now();
-  frame_ticks_ = (frequency_ + 30) / 60;
+  frame_ticks_ = (kNanosPerSecond + 30) / 60;
   caret_epoch_ = start_;
 
+  // Whole multiples of the picture, pixel for pixel.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_Rect usable{0, 0, kWindowWidth, kWindowHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kWindowWidth, kWindowHeight};
-  const int32_t scale = FirstWindowScale(usable.w, usable.h);
-  window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kWindowWidth * scale, kWindowHeight * scale,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
-  if (!window_) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_SetWindowMinimumSize(window_.get(), kWindowWidth, kWindowHeight);
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) {
-    error = SDL_GetError();
-    return false;
-  }
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                   SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
-  if (!texture_) {
-    error = SDL_GetError();
-    return false;
-  }
+  first_scale_ = FirstWindowScale(usable.w, usable.h);
+  if (!CreateMainWindow(error) || !ChooseDrawing(error)) return false;
   // Typing reaches the speed box only while it has the focus.
   SDL_StopTextInput();
 
@@ -268,9 +347,95 @@ bool SdlPlatform::Open(std::string& error) {
 
   if (const char* log = std::getenv("ZANTHOR_PRESENT_LOG"); log && *log) {
     present_log_.reset(std::fopen(log, "a"));
+    if (present_log_) {
+      // Line by line, for whoever reads it while the game runs.
+      std::setvbuf(present_log_.get(), nullptr, _IOLBF, 0);
+      std::fprintf(present_log_.get(), "# drawing: %s\n", drawing_.c_str());
+    }
   }
   UpdateViewport();
   return true;
+}
+
+bool SdlPlatform::CreateMainWindow(std::string& error) {
+  window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kWindowWidth * first_scale_, kWindowHeight * first_scale_,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+  if (!window_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_.get(), kWindowWidth, kWindowHeight);
+  return true;
+}
+
+bool SdlPlatform::ChooseDrawing(std::string& error) {
+  // The user's choice of SDL renderer decides.
+  const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (forced && *forced) {
+    if (AsksForSoftware(forced)) {
+      UseSurface();
+      return true;
+    }
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (renderer_) return UseRenderer(error);
+    std::fprintf(stderr, "zanthor: no renderer \"%s\" (%s): drawing in software\n", forced,
+                 SDL_GetError());
+    UseSurface();
+    return true;
+  }
+  // Else the graphics card's, unless its OpenGL is drawn by the processor: then SDL's
+  // software drawing costs a fraction of it.
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+  if (renderer_) {
+    const std::string gl = GlRendererName(renderer_.get());
+    if (!IsSoftwareGl(gl)) return UseRenderer(error);
+    renderer_.reset();
+    // SDL made the window one for OpenGL; a plain one is drawn in software.
+    if (!CreateMainWindow(error)) return false;
+    UseSurface();
+    drawing_ += " (the OpenGL is " + gl + ")";
+    return true;
+  }
+  UseSurface();
+  return true;
+}
+
+bool SdlPlatform::UseRenderer(std::string& error) {
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                   SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
+  if (!texture_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_.get(), &info);
+  const std::string name = info.name ? info.name : "?";
+  texture_keeps_pixels_ = LockKeepsPixels(name);
+  if (!texture_keeps_pixels_) frame_.Resize(kWindowWidth, kWindowHeight);
+  drawing_ = "renderer " + name;
+  if (const std::string gl = GlRendererName(renderer_.get()); !gl.empty()) drawing_ += " on " + gl;
+  return true;
+}
+
+void SdlPlatform::UseSurface() {
+  software_ = true;
+  drawing_ = "software, into the window's surface";
+}
+
+void SdlPlatform::OutputSize(int& width, int& height) const {
+  width = kWindowWidth;
+  height = kWindowHeight;
+  if (software_) {
+    // The surface has as many pixels as the window (SDL_GetWindowSizeInPixels came later).
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+#else
+    SDL_GetWindowSize(window_.get(), &width, &height);
+#endif
+  } else {
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+  }
 }
 
 void SdlPlatform::Attach(Vorx& game) {
@@ -303,6 +468,7 @@ void SdlPlatform::LoadIcon() {
 // --- events ---------------------------------------------------------------------------
 
 void SdlPlatform::Pump() {
+  last_pump_ = Now();
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
@@ -330,6 +496,9 @@ void SdlPlatform::Handle(const SDL_Event& e) {
         default:
           break;
       }
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      RecreateTexture();
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -441,7 +610,7 @@ void SdlPlatform::OnClick(int32_t window_x, int32_t window_y) {
   // Window coordinates to output pixels (they differ on high-density screens).
   int window_w = 1, window_h = 1, output_w = 1, output_h = 1;
   SDL_GetWindowSize(window_.get(), &window_w, &window_h);
-  SDL_GetRendererOutputSize(renderer_.get(), &output_w, &output_h);
+  OutputSize(output_w, output_h);
   int32_t x = 0, y = 0;
   const bool inside = ToPicture(viewport_, (window_x + 0.5) * output_w / window_w,
                                 (window_y + 0.5) * output_h / window_h, x, y);
@@ -563,10 +732,10 @@ void SdlPlatform::WaitTick() {
       // Up to the caret's next blink.
       const uint64_t period = Ticks(kCaretBlinkMs);
       const uint64_t into = (Now() - caret_epoch_) % period;
-      timeout = std::min<int>(timeout, static_cast<int>((period - into) * 1000 / frequency_) + 1);
+      timeout = std::min<int>(timeout, static_cast<int>((period - into) / kNanosPerMs) + 1);
     }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout)) {
+    if (WaitEvent(e, timeout)) {
       Handle(e);
       Pump();
     }
@@ -585,7 +754,8 @@ void SdlPlatform::RepaintTitle() {
 }
 
 bool SdlPlatform::KeyDown(int16_t virtual_key) {
-  Pump();
+  // A frame asks for several keys at once: one look at the events serves them all.
+  if (Now() - last_pump_ >= Ticks(1)) Pump();
   const uint8_t key = KeyBitOf(virtual_key);
   bool down;
   if (replay_) {
@@ -625,23 +795,30 @@ void SdlPlatform::FinishRecord() {
 // --- time -------------------------------------------------------------------------------
 
 bool SdlPlatform::WaitUntil(uint64_t due, bool escapable) {
-  const uint64_t spin = Ticks(1);
   for (;;) {
     if (escapable && EscapeWanted()) return false;
     const uint64_t now = Now();
     if (now >= due) return true;
-    const uint64_t left = due - now;
-    if (left > spin + spin / 2) {
-      // The bulk asleep, answering the window at least every 10 ms...
-      const uint64_t ms = std::min<uint64_t>((left - spin) * 1000 / frequency_, kPumpEveryMs);
-      SDL_Delay(static_cast<uint32_t>(ms > 0 ? ms : 1));
-      Pump();
-      if (exposed_) Show();
-      continue;
-    }
-    // ...and the last millisecond awake, so that the moment is met without oversleeping.
-    while (Now() < due) std::this_thread::yield();
-    return true;
+    // Asleep to the very moment, waking at least every 10 ms to answer the window.
+    const uint64_t wake = std::min(due, now + Ticks(kPumpEveryMs));
+    SleepUntil(wake);
+    if (wake == due) return true;
+    Pump();
+    if (exposed_) Show();
+  }
+}
+
+bool SdlPlatform::WaitEvent(SDL_Event& e, int timeout_ms) {
+  // SDL sleeps on the window system's connection, except while a joystick is attached:
+  // then it looks for events every millisecond. The window looks every 10 ms instead.
+  if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
+  const uint64_t due = Now() + Ticks(static_cast<uint64_t>(std::max(timeout_ms, 0)));
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    const uint64_t now = Now();
+    if (now >= due) return false;
+    SleepUntil(std::min(due, now + Ticks(kPumpEveryMs)));
   }
 }
 
@@ -683,8 +860,10 @@ void SdlPlatform::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t 
 
 void SdlPlatform::UpdateViewport() {
   int w = kWindowWidth, h = kWindowHeight;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0) return;
+  OutputSize(w, h);
   viewport_ = FitPicture(w, h);
+  // A window of a new size has a new surface, fetched when it is next shown.
+  surface_ = nullptr;
   exposed_ = true;
 }
 
@@ -693,13 +872,166 @@ bool SdlPlatform::CaretOn() const {
   return ((Now() - caret_epoch_) / Ticks(kCaretBlinkMs)) % 2 == 0;
 }
 
-void SdlPlatform::Show() {
+// The caret in the speed box, in picture pixels: one pixel wide, a line high.
+WindowRect SdlPlatform::CaretPlace() {
+  const ControlDesign& box = Design(ControlId::wait);
+  const Text& text = game_->Control(ControlId::wait).text;
+  const int32_t line = painter_ ? painter_->LineHeight(box.font) : box.h - 4;
+  const int32_t cx = painter_ ? painter_->CaretX(box.x, box.w, box.font, box.align, text.view(),
+                                                 editor_.Caret(text))
+                              : box.x + box.w - 2;
+  return {cx, box.y + (box.h - line) / 2, 1, line};
+}
+
+// From picture pixels to output pixels, at least one of them.
+SDL_Rect SdlPlatform::ToOutput(const WindowRect& r) const {
+  auto ox = [this](int32_t x) { return viewport_.x + x * viewport_.w / kWindowWidth; };
+  auto oy = [this](int32_t y) { return viewport_.y + y * viewport_.h / kWindowHeight; };
+  return {ox(r.x), oy(r.y), std::max(1, ox(r.x + r.w) - ox(r.x)),
+          std::max(1, oy(r.y + r.h) - oy(r.y))};
+}
+
+void SdlPlatform::Show(const Surface* presented) {
+  const bool exposed = exposed_;
   dirty_ = false;
   exposed_ = false;
   if (!shown_ || !image_) return;
-  const Surface& picture = image_->Compose();
-  SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(),
-                    picture.width * static_cast<int>(sizeof(uint32_t)));
+  const bool caret = CaretOn();
+  const WindowRect caret_at = caret ? CaretPlace() : WindowRect{};
+  // A caret drawn into the picture goes with its box painted again.
+  if (caret_on_surface_ && !(caret && caret_at == caret_rect_)) image_->Damage(ControlId::wait);
+  caret_shown_ = caret;
+  if (software_) {
+    ShowOnSurface(presented, exposed, caret, caret_at);
+  } else {
+    ShowWithRenderer(presented, caret, caret_at);
+  }
+}
+
+PixelView SdlPlatform::SurfaceView() const {
+  const ptrdiff_t pitch = surface_->pitch / static_cast<int>(sizeof(uint32_t));
+  return PixelView{static_cast<uint32_t*>(surface_->pixels) + viewport_.y * pitch + viewport_.x,
+                   pitch};
+}
+
+// Fetches the window's surface anew: its size decides the picture's place, and whether the
+// picture can live in it at its own size. What it showed is gone unless frame_ holds it.
+bool SdlPlatform::AcquireSurface() {
+  surface_ = SDL_GetWindowSurface(window_.get());
+  if (!surface_) return false;
+  viewport_ = FitPicture(surface_->w, surface_->h);
+  direct_ = surface_->format->format == SDL_PIXELFORMAT_RGB888 &&
+            viewport_.w == kWindowWidth && viewport_.h == kWindowHeight;
+  caret_on_surface_ = false;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));  // the bars
+  if (direct_) {
+    // The picture moves into the surface: from frame_ when that holds it, else anew.
+    if (frame_current_) {
+      if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+      const PixelView to = SurfaceView();
+      for (int32_t y = 0; y < kWindowHeight; ++y) {
+        std::copy_n(frame_.Row(y), kWindowWidth, to.Row(y));
+      }
+      if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    } else {
+      image_->Repaint();
+    }
+    frame_current_ = false;
+    return true;
+  }
+  if (!frame_surface_) {
+    frame_.Resize(kWindowWidth, kWindowHeight);
+    frame_surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+        frame_.pixels.data(), kWindowWidth, kWindowHeight, 32,
+        kWindowWidth * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888));
+    if (!frame_surface_) return false;
+  }
+  if (!frame_current_) image_->Repaint();
+  frame_current_ = true;
+  return true;
+}
+
+void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool caret,
+                                const WindowRect& caret_at) {
+  bool whole = exposed;
+  if (!surface_) {
+    if (!AcquireSurface()) {
+      surface_ = nullptr;
+      return;
+    }
+    whole = true;
+  }
+  std::array<SDL_Rect, 2> rects{};
+  int count = 0;
+  if (direct_) {
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (!r.Empty()) rects[count++] = SDL_Rect{viewport_.x + r.x, viewport_.y + r.y, r.w, r.h};
+  } else {
+    WindowRect r = image_->Update(FrameView(), presented, game_->Display);
+    // Whole multiples take the changed part alone; a shrunk picture goes whole, so that
+    // its rounding stays the same everywhere.
+    const bool whole_multiple = viewport_.w % kWindowWidth == 0 &&
+                                viewport_.h % kWindowHeight == 0 &&
+                                viewport_.w / kWindowWidth == viewport_.h / kWindowHeight;
+    if (whole || (!r.Empty() && !whole_multiple)) r = {0, 0, kWindowWidth, kWindowHeight};
+    if (!r.Empty()) {
+      SDL_Rect from{r.x, r.y, r.w, r.h};
+      SDL_Rect to = ToOutput(r);
+      SDL_BlitScaled(frame_surface_.get(), &from, surface_, &to);
+      rects[count++] = ToOutput(r);
+    }
+  }
+  caret_on_surface_ = caret;
+  caret_rect_ = caret_at;
+  if (caret) {
+    const uint32_t c = Design(ControlId::wait).color;
+    SDL_Rect at = ToOutput(caret_at);
+    SDL_FillRect(surface_, &at, SDL_MapRGB(surface_->format, static_cast<uint8_t>(c >> 16),
+                                           static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)));
+    rects[count++] = at;
+  }
+  // To the screen: all of it when the system asks, else what changed.
+  int status = 0;
+  if (whole) {
+    status = SDL_UpdateWindowSurface(window_.get());
+  } else if (count > 0) {
+    status = SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count);
+  }
+  if (status != 0) {
+    // The surface went with a change of size not yet heard of: anew at the next showing.
+    surface_ = nullptr;
+    exposed_ = true;
+  }
+}
+
+void SdlPlatform::ShowWithRenderer(const Surface* presented, bool caret,
+                                   const WindowRect& caret_at) {
+  const WindowRect r = image_->Changes(presented != nullptr);
+  if (!r.Empty()) {
+    const SDL_Rect rect{r.x, r.y, r.w, r.h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture_keeps_pixels_) {
+      image_->Update(FrameView(), presented, game_->Display);
+      if (!upload_all_) {
+        SDL_UpdateTexture(texture_.get(), &rect, frame_.Row(r.y) + r.x,
+                          kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+      }
+    } else if (SDL_LockTexture(texture_.get(), &rect, &pixels, &pitch) == 0) {
+      // The lock hands out the texture's own pixels from the rectangle's corner on.
+      const ptrdiff_t p = pitch / static_cast<int>(sizeof(uint32_t));
+      image_->Update(PixelView{static_cast<uint32_t*>(pixels) - r.y * p - r.x, p}, presented,
+                     game_->Display);
+      SDL_UnlockTexture(texture_.get());
+    }
+  }
+  if (upload_all_) {
+    SDL_UpdateTexture(texture_.get(), nullptr, frame_.pixels.data(),
+                      kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+    upload_all_ = false;
+  }
   if (viewport_.x > 0 || viewport_.y > 0) {
     // The black bars around the picture.
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
@@ -707,42 +1039,69 @@ void SdlPlatform::Show() {
   }
   const SDL_Rect to{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
-
-  caret_shown_ = CaretOn();
-  if (caret_shown_) {
-    const ControlDesign& box = Design(ControlId::wait);
-    const Text& text = game_->Control(ControlId::wait).text;
-    const int32_t line = painter_ ? painter_->LineHeight(box.font) : box.h - 4;
-    const int32_t cx = painter_ ? painter_->CaretX(box.x, box.w, box.font, box.align, text.view(),
-                                                   editor_.Caret(text))
-                                : box.x + box.w - 2;
-    const int32_t cy = box.y + (box.h - line) / 2;
-    // From picture pixels to output pixels.
-    auto ox = [this](int32_t x) { return viewport_.x + x * viewport_.w / kWindowWidth; };
-    auto oy = [this](int32_t y) { return viewport_.y + y * viewport_.h / kWindowHeight; };
-    const SDL_Rect caret{ox(cx), oy(cy), std::max(1, ox(cx + 1) - ox(cx)),
-                         std::max(1, oy(cy + line) - oy(cy))};
-    const uint32_t c = box.color;
+  if (caret) {
+    const SDL_Rect at = ToOutput(caret_at);
+    const uint32_t c = Design(ControlId::wait).color;
     SDL_SetRenderDrawColor(renderer_.get(), static_cast<uint8_t>(c >> 16),
                            static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 255);
-    SDL_RenderFillRect(renderer_.get(), &caret);
+    SDL_RenderFillRect(renderer_.get(), &at);
   }
   SDL_RenderPresent(renderer_.get());
 }
 
+void SdlPlatform::RecreateTexture() {
+  // The renderer lost its textures.
+  if (software_) return;
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                   SDL_TEXTUREACCESS_STREAMING, kWindowWidth, kWindowHeight));
+  if (texture_keeps_pixels_) {
+    image_->Repaint();
+  } else {
+    upload_all_ = true;
+  }
+  exposed_ = true;
+}
+
+// The picture as the window shows it, without the caret.
+bool SdlPlatform::ShownPicture(Surface& picture) {
+  Show();  // with every change so far
+  if (software_) {
+    if (!surface_) return false;
+    if (frame_current_) {
+      image_->CopyShown(FrameView(), picture);
+      return true;
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    image_->CopyShown(SurfaceView(), picture);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    return true;
+  }
+  if (!texture_keeps_pixels_) {
+    image_->CopyShown(FrameView(), picture);
+    return true;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return false;
+  image_->CopyShown(PixelView{static_cast<uint32_t*>(pixels),
+                              pitch / static_cast<int>(sizeof(uint32_t))},
+                    picture);
+  SDL_UnlockTexture(texture_.get());
+  return true;
+}
+
 void SdlPlatform::PresentDisplay(const Surface& display) {
   if (!image_) return;
-  image_->SetDisplay(display);
   // No frame sooner than 1/60 s after the last one; the game's own sleeps come on top
   // (a sleep cut short by Esc counts only as long as it lasted, so this stays short).
   if (last_present_ != 0) WaitUntil(last_present_ + frame_ticks_ + slept_ticks_, false);
   const uint64_t now = Now();
-  Show();
+  Show(&display);
   last_present_ = now;
   slept_ticks_ = 0;
   if (present_log_) {
     std::fprintf(present_log_.get(), "%.3f\n",
-                 static_cast<double>(now - start_) * 1000.0 / static_cast<double>(frequency_));
+                 static_cast<double>(now - start_) / static_cast<double>(kNanosPerMs));
   }
 }
 
@@ -788,8 +1147,9 @@ void SdlPlatform::SaveScreenshot() {
   for (int n = 2; stat(path.c_str(), &st) == 0; ++n) {
     path = folder + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
   }
-  std::string error;
-  if (WritePngFile(path, image_->Compose(), error)) {
+  Surface picture;
+  std::string error = "the window shows no picture";
+  if (ShownPicture(picture) && WritePngFile(path, picture, error)) {
     std::fprintf(stderr, "zanthor: screenshot saved to %s\n", path.c_str());
   } else {
     std::fprintf(stderr, "zanthor: cannot save a screenshot to %s: %s\n", path.c_str(),

@@ -1,0 +1,22 @@
+// How the window draws its picture. A renderer on the graphics card is the cheapest; a
+// software OpenGL (Mesa's llvmpipe, softpipe or swrast, which a virtual X server offers)
+// costs many times what SDL's own software drawing into the window's surface does, so
+// the window draws in software then. The user's SDL_RENDER_DRIVER always decides.
+#pragma once
+
+#include <string_view>
+
+namespace zanthor {
+
+// True when GL_RENDERER names a rasteriser that runs on the processor.
+bool IsSoftwareGl(std::string_view gl_renderer);
+
+// True when SDL_RENDER_DRIVER asks for drawing in software.
+bool AsksForSoftware(std::string_view render_driver);
+
+// True when SDL's renderer of that name keeps a streaming texture's pixels in memory and
+// hands out those very pixels when the texture is locked, so that the window can change
+// only part of its picture and find the rest as it left it.
+bool LockKeepsPixels(std::string_view renderer_name);
+
+}  // namespace zanthor
