@@ -3,6 +3,11 @@
 #include "platform/sdl/drawing_choice.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace zanthor {
 namespace {
@@ -40,6 +45,27 @@ TEST(DrawingChoice, KnowsTheRendererSettingsAndTheTexturesThatKeepTheirPixels) {
   for (const char* other : {"direct3d", "direct3d11", "metal", "vulkan", ""}) {
     EXPECT_FALSE(LockKeepsPixels(other)) << other;
   }
+}
+
+}  // namespace
+}  // namespace zanthor
+
+namespace zanthor {
+namespace {
+
+TEST(DrawingChoice, SeesAGraphicsDeviceByItsNodes) {
+  namespace fs = std::filesystem;
+  const fs::path dev = fs::path(::testing::TempDir()) / ("zanthor-dev-" + std::to_string(::getpid()));
+  fs::remove_all(dev);
+  fs::create_directories(dev / "dri");
+  EXPECT_FALSE(MayHaveGraphicsDevice(dev.c_str()));  // an empty dri/, as in a container
+  std::ofstream(dev / "dri" / "renderD128").put('\0');
+  EXPECT_TRUE(MayHaveGraphicsDevice(dev.c_str()));
+  fs::remove_all(dev / "dri");
+  EXPECT_FALSE(MayHaveGraphicsDevice(dev.c_str()));  // no dri/ at all
+  std::ofstream(dev / "nvidia0").put('\0');
+  EXPECT_TRUE(MayHaveGraphicsDevice(dev.c_str()));
+  fs::remove_all(dev);
 }
 
 }  // namespace

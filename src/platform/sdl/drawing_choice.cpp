@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace zanthor {
@@ -25,6 +26,23 @@ bool IsSoftwareGl(std::string_view gl_renderer) {
   const std::string name = Lower(gl_renderer);
   return std::any_of(kSoftware.begin(), kSoftware.end(),
                      [&name](std::string_view s) { return name.find(s) != std::string::npos; });
+}
+
+bool MayHaveGraphicsDevice(const char* dev_folder) {
+#ifdef __linux__
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::path(dev_folder) / "nvidia0", ec)) return true;
+  for (fs::directory_iterator it(fs::path(dev_folder) / "dri", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return false;
+#else
+  (void)dev_folder;
+  return true;
+#endif
 }
 
 bool AsksForSoftware(std::string_view render_driver) { return Lower(render_driver) == "software"; }

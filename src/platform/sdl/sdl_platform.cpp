@@ -385,7 +385,13 @@ bool SdlPlatform::ChooseDrawing(std::string& error) {
     return true;
   }
   // Else the graphics card's, unless its OpenGL is drawn by the processor: then SDL's
-  // software drawing costs a fraction of it.
+  // software drawing costs a fraction of it. Without any graphics device it cannot be
+  // anything else, and the OpenGL is not even loaded.
+  if (!MayHaveGraphicsDevice("/dev")) {
+    UseSurface();
+    drawing_ += " (no graphics device)";
+    return true;
+  }
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (renderer_) {
     const std::string gl = GlRendererName(renderer_.get());
