@@ -26,11 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -1198,21 +1194,6 @@ void SdlPlatform::ReportFatal(const std::string& message) {
   }
 }
 
-bool ReadWholeFile(const std::string& file, std::string& text, std::string& error) {
-  if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file;
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
 
 }  // namespace
 
@@ -1220,13 +1201,9 @@ int RunWindow(const Options& options) {
   KeyScript script;
   const bool replay = !options.input.empty();
   if (replay) {
-    std::string text, error;
-    if (!ReadWholeFile(options.input, text, error)) {
+    std::string error;
+    if (!ReadKeyScriptFile(options.input, script, error)) {
       std::fprintf(stderr, "zanthor: %s\n", error.c_str());
-      return 2;
-    }
-    if (!ParseKeyScript(text, script, error)) {
-      std::fprintf(stderr, "zanthor: %s: %s\n", options.input.c_str(), error.c_str());
       return 2;
     }
   }
