@@ -491,8 +491,8 @@ Image Canvas::Resolve(const Finish& finish) const {
         const float nx = -dx / nn, ny = -dy / nn, nz = 1 / nn;
         const float diffuse = std::max(0.0f, nx * Lx + ny * Ly + nz * Lz) / Lz;
         const float light = std::clamp(ambient + (1 - ambient) * diffuse, 0.15f, 1.7f);
-        const float spec = std::pow(std::max(0.0f, nx * Hx + ny * Hy + nz * Hz), 28.0f);
-        c = c * light + Rgb{1, 1, 0.95f} * (s.s.gloss * spec);
+        const float specular = std::pow(std::max(0.0f, nx * Hx + ny * Hy + nz * Hz), 28.0f);
+        c = c * light + Rgb{1, 1, 0.95f} * (s.s.gloss * specular);
       }
       shaded[static_cast<size_t>(j * sw + i)] = c + s.s.emit;
     }
