@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "busy_playfield.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,33 +92,13 @@ BusyGame::BusyGame(std::FILE* trace) : platform(trace), game(platform) {
   game.ShowTitle();
   game.StartGame();
 
-  // Twenty enemies of every kind in five columns; the rows stand 60 pixels apart, so
-  // every enemy has close neighbours to turn away from. Every fifth one is exploding.
-  static constexpr uint8_t kKinds[4] = {1, 2, 3, 24};
+  // The busy playfield; every fifth enemy is exploding.
   for (int i = 1; i <= 20; ++i) {
     ObjectRecord& e = game.Objects[i];
-    e = ObjectRecord{};
-    e.Present = 1;
-    e.Kind = kKinds[i % 4];
-    e.FireOdds = 6;
-    e.Slowness = 48;
-    e.X = static_cast<int16_t>((i - 1) % 5 * 100 + 20);
-    e.Y = static_cast<int16_t>((i - 1) / 5 * 60 + 20);
-    e.VX = static_cast<int16_t>(i % 2 ? 20 + i : -20 - i);
-    e.VY = static_cast<int16_t>(i % 3 ? 40 - i : -40 + i);
+    test::PlaceBusyEnemy(e, i);
     if (i % 5 == 0) e.State = static_cast<uint8_t>(1 + (i / 5) % 4);
   }
-  // Every bullet slot in flight, spread over the playfield.
-  for (int j = 1; j <= 70; ++j) {
-    BulletRecord& b = game.Bullets[j];
-    b = BulletRecord{};
-    b.Active = 1;
-    b.Slowness = 48;
-    b.X = static_cast<int16_t>(20 + (j * 37) % 520);
-    b.Y = static_cast<int16_t>(20 + (j * 53) % 380);
-    b.VX = static_cast<int16_t>((j * 13) % 200 - 100);
-    b.VY = static_cast<int16_t>((j * 29) % 200 - 100);
-  }
+  for (int j = 1; j <= 70; ++j) test::PlaceBusyBullet(game.Bullets[j], j);
   ObjectRecord& soul = game.Objects[50];
   soul.Present = 1;
   soul.State = 0;

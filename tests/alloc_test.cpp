@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "busy_playfield.h"
 #include "test_support.h"
 
 // ------------------------------------------------------------------ counting allocator
@@ -154,33 +155,14 @@ class CountingPlatform : public HeadlessPlatform {
 
  private:
   static void KeepBusy(Vorx& g, uint64_t frame) {
-    static constexpr uint8_t kKinds[4] = {1, 2, 3, 24};
     for (int i = 1; i <= 20; ++i) {
       ObjectRecord& e = g.Objects[i];
-      if (frame == 1 || e.Present != 1 || e.State == 10) {
-        e = ObjectRecord{};
-        e.Present = 1;
-        e.Kind = kKinds[i % 4];
-        e.FireOdds = 6;
-        e.Slowness = 48;
-        e.X = static_cast<int16_t>((i - 1) % 5 * 100 + 20);
-        e.Y = static_cast<int16_t>((i - 1) / 5 * 60 + 20);
-        e.VX = static_cast<int16_t>(i % 2 ? 20 + i : -20 - i);
-        e.VY = static_cast<int16_t>(i % 3 ? 40 - i : -40 + i);
-      }
+      if (frame == 1 || e.Present != 1 || e.State == 10) test::PlaceBusyEnemy(e, i);
       // A few explode now and then, besides those the shot and the soul destroy.
       if (frame % 50 == static_cast<uint64_t>(i) && e.State == 0) e.State = 1;
     }
     if (frame == 1) {
-      for (int j = 1; j <= 70; ++j) {
-        BulletRecord& b = g.Bullets[j];
-        b.Active = 1;
-        b.Slowness = 48;
-        b.X = static_cast<int16_t>(20 + (j * 37) % 520);
-        b.Y = static_cast<int16_t>(20 + (j * 53) % 380);
-        b.VX = static_cast<int16_t>((j * 13) % 200 - 100);
-        b.VY = static_cast<int16_t>((j * 29) % 200 - 100);
-      }
+      for (int j = 1; j <= 70; ++j) test::PlaceBusyBullet(g.Bullets[j], j);
     }
     if (frame % 300 == 1) {  // the soul and the reflector lie in the ship's way again
       ObjectRecord& soul = g.Objects[50];
