@@ -84,6 +84,11 @@ void BenchPlatform::NoteDrawn(uint8_t sprite, int16_t x, int16_t y) {
   if (!quiet) HeadlessPlatform::NoteDrawn(sprite, x, y);
 }
 
+void BenchPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {
+  presented_changes = changed;
+  HeadlessPlatform::PresentDisplay(display, changed);
+}
+
 BusyGame::BusyGame(std::FILE* trace) : platform(trace), game(platform) {
   platform.SetFolder(GameFolder().string());
   platform.Attach(game);

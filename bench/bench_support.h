@@ -47,6 +47,9 @@ class BenchPlatform : public HeadlessPlatform {
   // part of a frame, which never reach the step's end that empties those records).
   void ChannelCommand(Channel channel, SoundCommand command) override;
   void NoteDrawn(uint8_t sprite, int16_t x, int16_t y) override;
+  // Keeps what the present changed, as a window would take it.
+  void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
+  PlayfieldChanges presented_changes;
   bool quiet = false;
   // When set, the next frame's end makes RunGame return after that one frame.
   bool one_frame = false;

@@ -54,16 +54,31 @@ void BM_DrawAndErase(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAndErase);
 
-// The window as the player sees it after a frame: the presented playfield taken into the
-// window image, and the window composed (labels, playfield, text boxes; no text painter).
+// The window's picture (the window's surface or texture) brought up to date with a
+// presented playfield, as the window does it after every frame: the cells the frame drew
+// and erased, and the boxes over them.
+struct WindowPicture {
+  explicit WindowPicture(const Vorx& game) : image(game), pixels(size_t{kWindowWidth} * kWindowHeight) {
+    image.SnapshotAll();
+    image.Update(View(), &game.Display, game.Display);  // the first showing paints it all
+  }
+  PixelView View() { return PixelView{pixels.data(), kWindowWidth}; }
+  void Show(const Vorx& game, const PlayfieldChanges& changed) {
+    benchmark::DoNotOptimize(image.Update(View(), &game.Display, game.Display, &changed));
+    benchmark::ClobberMemory();
+  }
+  WindowImage image;
+  std::vector<uint32_t> pixels;
+};
+
+// The composition alone, with what the busy frame changes.
 void BM_Compose(benchmark::State& state) {
   BusyGame busy;
-  WindowImage window(busy.game);
-  window.SnapshotAll();
-  Timed(state, [&] {
-    window.SetDisplay(busy.game.Display);
-    benchmark::DoNotOptimize(window.Compose().pixels.data());
-  });
+  busy.HeadlessFrame();
+  busy.HeadlessFrame();
+  const PlayfieldChanges changed = busy.platform.presented_changes;
+  WindowPicture window(busy.game);
+  Timed(state, [&] { window.Show(busy.game, changed); });
 }
 BENCHMARK(BM_Compose);
 
@@ -79,16 +94,14 @@ void BM_HeadlessStep(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStep)->ArgName("trace")->Arg(0)->Arg(1);
 
-// A whole frame as a window shows it: the headless step, then the playfield taken into
-// the window image and the window composed.
+// A whole frame as a window shows it: the headless step, then the window's picture
+// brought up to date.
 void BM_FrameWithComposition(benchmark::State& state) {
   BusyGame busy;
-  WindowImage window(busy.game);
-  window.SnapshotAll();
+  WindowPicture window(busy.game);
   Timed(state, [&] {
     busy.HeadlessFrame();
-    window.SetDisplay(busy.game.Display);
-    benchmark::DoNotOptimize(window.Compose().pixels.data());
+    window.Show(busy.game, busy.platform.presented_changes);
   });
 }
 BENCHMARK(BM_FrameWithComposition);

@@ -271,6 +271,48 @@ TEST_F(RenderTest, EraseRestoresTheBackgroundAndEmptiesTheLists) {
   EXPECT_EQ(g.SortedList[0] + g.FrontList[0] + g.BackList[0], 0);
 }
 
+// The erase restores every listed sprite's whole rectangle. A bullet draws one 16 x 16
+// quarter of its 32 x 32 rectangle, so what else lies in that rectangle goes too; the
+// sprites drawn over each other and over the edges all leave the background.
+TEST_F(RenderTest, EraseTakesBackTheWholeRectanglesOfTheLists) {
+  struct Case {
+    const char* what;
+    bool stray;        // a tile drawn into the display outside the lists
+    bool new_master;   // the background picture loaded again without a reset
+  };
+  for (const Case& c : {Case{"only the lists drawn", false, false},
+                        Case{"a tile drawn outside the lists", true, false},
+                        Case{"the background changed under the display", false, true}}) {
+    SCOPED_TRACE(c.what);
+    g.SetMasterPicture("\\back.bmp");
+    g.ResetDisplayFromMaster();
+    if (c.stray) g.DrawTile(5, 116, 116, g.Display);  // half inside the bullet's rectangle
+    if (c.new_master) g.SetMasterPicture("\\black.bmp");
+    Surface want = g.Display;
+    const Surface& master = g.Master;
+    auto restore = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+      for (int32_t py = std::max(y, 0); py < std::min(y + h, kPlayfieldHeight); ++py) {
+        for (int32_t px = std::max(x, 0); px < std::min(x + w, kPlayfieldWidth); ++px) {
+          want.Row(py)[px] = master.At(px, py);
+        }
+      }
+    };
+    g.AddFrontSprite(12, 100, 100);  // a bullet
+    g.AddSortedSprite(24, 90, 90);   // an enemy under it
+    g.AddSortedSprite(2, 540, 420);  // over the right and bottom edges
+    g.AddFrontSprite(17, -20, -8);   // over the left and top edges
+    g.DrawSprites();
+    g.EraseSprites();
+    restore(100, 100, 32, 32);
+    restore(90, 90, 64, 64);
+    restore(540, 420, 64, 64);
+    restore(-20, -8, 32, 32);
+    int wrong = 0;
+    for (size_t i = 0; i < want.pixels.size(); ++i) wrong += g.Display.pixels[i] != want.pixels[i];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(RenderTest, SpriteNumbersBeyondTheTableAreRunTimeErrors) {
   EXPECT_THROW(g.AddSortedSprite(25, 0, 0), RuntimeFault);
   EXPECT_THROW(g.RestoreRect(25, 0, 0, g.Display), RuntimeFault);

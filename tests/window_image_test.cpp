@@ -125,10 +125,23 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     g.SetVisible(id, true);
     image.Snapshot(id);
   };
+  // A present that changed only some cells of the playfield, and says which.
+  PlayfieldChanges changes;
+  auto patch = [&](int32_t x, int32_t y, int32_t w, int32_t h, uint32_t seed) {
+    const Surface other = Pattern(seed);
+    for (int32_t py = std::max(y, 0); py < std::min(y + h, kPlayfieldHeight); ++py) {
+      for (int32_t px = std::max(x, 0); px < std::min(x + w, kPlayfieldWidth); ++px) {
+        display.Row(py)[px] = other.At(px, py);
+      }
+    }
+    changes.Mark(x, y, w, h);
+  };
+  const WindowRect ready = PlaceOf(ControlId::GETREADY);
   struct Step {
     const char* what;
     std::function<void()> act;
     bool present;
+    bool partial = false;  // the present says what changed
   };
   const std::vector<Step> steps = {
       {"the first showing, from the display as it is", [] {}, false},
@@ -152,14 +165,26 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
        [&] { display = presented; target.Scribble({0, 0, kWindowWidth, kWindowHeight}); image.Repaint(); }, false},
       {"a present of the same display", [] {}, true},
       {"nothing changed", [] {}, false},
+      {"a present that changed two places", [&] { patch(5, 7, 30, 20, 10); patch(300, 200, 64, 64, 11); }, true, true},
+      {"a present that changed nothing", [] {}, true, true},
+      {"a present that changed a place under a box",
+       [&] { show(ControlId::GETREADY); patch(ready.x - kDisplayLeft + 3, ready.y - kDisplayTop + 2, 20, 5, 12); }, true, true},
+      {"the same box over changes beside it", [&] { patch(ready.x - kDisplayLeft - 40, ready.y - kDisplayTop, 30, 10, 13); }, true, true},
+      {"its text changes with a present of changes elsewhere",
+       [&] { g.SetText(ControlId::GETREADY, "ROUND 2"); image.Snapshot(ControlId::GETREADY); patch(0, 0, 16, 16, 16); }, true, true},
+      {"a present with changes as the box leaves", [&] { hide(ControlId::GETREADY); patch(0, 400, 576, 48, 14); }, true, true},
+      {"the whole playfield marked", [&] { patch(-10, -10, 700, 500, 15); }, true, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.act();
     const std::vector<uint32_t> before = target.buffer;
-    const WindowRect named = image.Changes(step.present);
-    const WindowRect wrote = image.Update(target.View(), step.present ? &display : nullptr, display);
+    const PlayfieldChanges* changed = step.partial ? &changes : nullptr;
+    const WindowRect named = image.Changes(step.present, changed);
+    const WindowRect wrote =
+        image.Update(target.View(), step.present ? &display : nullptr, display, changed);
     if (step.present) presented = display;
+    changes.Clear();
     EXPECT_EQ(wrote, named);
 
     const Surface want = Reference(g, presented, painter);
@@ -216,6 +241,63 @@ TEST(WindowImageLayout, EveryBoxOverThePlayfieldPaintsItsPlace) {
   EXPECT_TRUE(BoxesOverPlayfieldAreOpaque(layout));
   layout[static_cast<size_t>(ControlId::Mshp)].x = 40;  // now reaching into the playfield
   EXPECT_FALSE(BoxesOverPlayfieldAreOpaque(layout));
+}
+
+}  // namespace
+}  // namespace zanthor
+
+namespace zanthor {
+namespace {
+
+// The rectangles a set of changes gives cover every marked cell once and nothing else,
+// and the bounds hold them all.
+TEST(PlayfieldChanges, RectanglesCoverExactlyTheMarkedCells) {
+  using R = PlayfieldChanges::Rect;
+  struct Case {
+    const char* what;
+    std::vector<R> marks;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}},
+      {"one pixel", {{17, 33, 1, 1}}},
+      {"a block over cell edges", {{10, 10, 40, 25}}},
+      {"an L and a separate square", {{0, 0, 64, 16}, {0, 16, 16, 48}, {300, 300, 20, 20}}},
+      {"a wide run over a narrow one", {{32, 32, 96, 16}, {48, 48, 16, 32}}},
+      {"over the edges", {{-40, -40, 60, 60}, {560, 430, 100, 100}}},
+      {"everything", {{-1, -1, 1000, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayfieldChanges changes;
+    for (const R& m : c.marks) changes.Mark(m.x, m.y, m.w, m.h);
+    std::vector<int> covered(static_cast<size_t>(kPlayfieldWidth * kPlayfieldHeight), 0);
+    changes.ForEachRect([&](const R& r) {
+      ASSERT_GT(r.w, 0);
+      ASSERT_GT(r.h, 0);
+      ASSERT_LE(r.x + r.w, kPlayfieldWidth);
+      ASSERT_LE(r.y + r.h, kPlayfieldHeight);
+      for (int32_t y = r.y; y < r.y + r.h; ++y) {
+        for (int32_t x = r.x; x < r.x + r.w; ++x) ++covered[static_cast<size_t>(y * kPlayfieldWidth + x)];
+      }
+    });
+    const R b = changes.Bounds();
+    int wrong = 0;
+    for (int32_t y = 0; y < kPlayfieldHeight; ++y) {
+      for (int32_t x = 0; x < kPlayfieldWidth; ++x) {
+        bool marked = false;  // the pixel's cell touches a mark
+        for (const R& m : c.marks) {
+          constexpr int32_t k = PlayfieldChanges::kCell;
+          const int32_t cx = x / k * k, cy = y / k * k;
+          marked |= cx < m.x + m.w && m.x < cx + k && cy < m.y + m.h && m.y < cy + k;
+        }
+        const int n = covered[static_cast<size_t>(y * kPlayfieldWidth + x)];
+        const bool in_bounds = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+        if (n != (marked ? 1 : 0) || (marked && !in_bounds)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(changes.Empty(), c.marks.empty());
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ void Vorx::Form_Load() {
   platform_.PlaceWindow(left, top, kWindowWidth, kWindowHeight);
 
   Display.Resize(kPlayfieldWidth, kPlayfieldHeight);
+  display_changes_.MarkAll();
+  display_is_master_ = false;
   OpenEffects();
   Master.Resize(kPlayfieldWidth, kPlayfieldHeight);
 

@@ -11,6 +11,7 @@
 #include "game/fixed_array.h"
 #include "game/text.h"
 #include "platform/platform.h"
+#include "platform/raster.h"
 #include "platform/surface.h"
 #include "render/layout.h"
 
@@ -204,7 +205,22 @@ class Vorx {
   MasterPicture MasterShows = MasterPicture::None;
 
  private:
+  void RestoreDrawnTiles();
+
   Platform& platform_;
+  PlayfieldChanges display_changes_;  // what changed in Display since it was last presented
+  // While Display is Master wherever no tile of the lists was drawn since the last erase,
+  // the erase needs to copy back only the tiles drawn: the same picture as restoring every
+  // sprite's whole rectangle (a bullet draws a quarter of its own), less copying. Anything
+  // else drawn into Display, or more tiles than these, and the erase restores the
+  // rectangles.
+  static constexpr int kMaxDrawnTiles = 1024;
+  std::array<BlitPlace, kMaxDrawnTiles> drawn_tiles_{};
+  int32_t drawn_count_ = 0;
+  bool drawn_overflow_ = false;
+  bool display_is_master_ = false;
+  bool drawing_lists_ = false;
+  bool erasing_drawn_ = false;
   std::array<ControlState, kControlCount> controls_;
   Text last_valid_wait_ = "0";
   int16_t first_round_ = 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/playfield_changes.h"
 #include "platform/random.h"
 #include "platform/surface.h"
 #include "render/layout.h"
@@ -83,8 +84,9 @@ class Platform {
   // --- the screen and the window --------------------------------------------------
   virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
   virtual void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
-  // Shows the playfield's backing image in the window.
-  virtual void PresentDisplay(const Surface& display) = 0;
+  // Shows the playfield's backing image in the window. `changed` marks what the game drew
+  // or erased since its last present (the rest is as it was then).
+  virtual void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) = 0;
   // Repaints one control (its look as it is now) or the whole window.
   virtual void RedrawControl(ControlId id) = 0;
   virtual void RedrawWindow() = 0;

@@ -56,11 +56,14 @@ void MaskRow(uint32_t* __restrict d, const uint32_t* __restrict m,
 }  // namespace
 
 int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
-                  const Surface& colour, int32_t sx, int32_t sy) {
+                  const Surface& colour, int32_t sx, int32_t sy, BlitPlace* place) {
+  if (place) *place = BlitPlace{};
   if (&dst == &mask || &dst == &colour || mask.width != colour.width ||
       mask.height != colour.height) {
     BitBlt(dst, x, y, w, h, mask, sx, sy, RasterOp::SrcPaint);
-    return BitBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
+    const int32_t result = BitBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
+    if (place) *place = BlitPlace{x, y, std::max(w, 0), std::max(h, 0)};  // at most this
+    return result;
   }
   if (w < 0 || h < 0) return 0;
   if (sx < 0) { x -= sx; w += sx; sx = 0; }
@@ -71,6 +74,7 @@ int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, cons
   if (y < 0) { sy -= y; h += y; y = 0; }
   w = std::min(w, dst.width - x);
   h = std::min(h, dst.height - y);
+  if (place && w > 0 && h > 0) *place = BlitPlace{x, y, w, h};
   for (int32_t row = 0; row < h; ++row) {
     MaskRow(dst.Row(y + row) + x, mask.Row(sy + row) + sx, colour.Row(sy + row) + sx, w);
   }

@@ -54,6 +54,7 @@ void Vorx::DrawSprites() {
                   Narrow<uint8_t>(SpriteSize[2 * sprite + 1]), SpriteStart[sprite], x, y,
                   Display);
   };
+  drawing_lists_ = true;
   const int32_t back = BackList[0];
   for (int32_t k = 1; k <= back; ++k) draw(BackList[3 * k - 2], BackList[3 * k - 1], BackList[3 * k]);
   const int32_t sorted = SortedList[0];
@@ -64,9 +65,13 @@ void Vorx::DrawSprites() {
   for (int32_t k = 1; k <= front; ++k) {
     draw(FrontList[3 * k - 2], FrontList[3 * k - 1], FrontList[3 * k]);
   }
+  drawing_lists_ = false;
 }
 
 void Vorx::EraseSprites() {
+  // Every rectangle is gone through as the rule says; when only the drawn tiles' pixels
+  // differ from Master, those are what is copied back.
+  erasing_drawn_ = display_is_master_ && !drawn_overflow_;
   const int32_t back = BackList[0];
   for (int32_t k = 1; k <= back; ++k) {
     RestoreRect(Narrow<uint8_t>(BackList[3 * k - 2]), BackList[3 * k - 1], BackList[3 * k], Display);
@@ -81,6 +86,10 @@ void Vorx::EraseSprites() {
     RestoreRect(Narrow<uint8_t>(FrontList[3 * k - 2]), FrontList[3 * k - 1], FrontList[3 * k],
                 Display);
   }
+  if (erasing_drawn_) RestoreDrawnTiles();
+  erasing_drawn_ = false;
+  drawn_count_ = 0;
+  drawn_overflow_ = false;
   BackList[0] = 0;
   SortedList[0] = 0;
   FrontList[0] = 0;

@@ -25,7 +25,17 @@ void Vorx::DrawTile(uint8_t tile, int16_t x, int16_t y, Surface& target) {
   const int32_t sy = cy + 16 * QuarterY;
   // The mask first (OR: opaque pixels turn white), then the colours (AND), fused into one
   // pass over the target.
-  BltResult = MaskedBlt(target, x, y, s, s, Masking, Pattern, sx, sy);
+  BlitPlace place;
+  BltResult = MaskedBlt(target, x, y, s, s, Masking, Pattern, sx, sy, &place);
+  if (&target != &Display) return;
+  display_changes_.Mark(place.x, place.y, place.w, place.h);
+  if (!drawing_lists_) {
+    display_is_master_ = false;  // a drawing no erase will take back
+  } else if (drawn_count_ < kMaxDrawnTiles) {
+    drawn_tiles_[static_cast<size_t>(drawn_count_++)] = place;
+  } else {
+    drawn_overflow_ = true;
+  }
 }
 
 void Vorx::RestoreRect(uint8_t sprite, int16_t x, int16_t y, Surface& target) {
@@ -45,7 +55,12 @@ void Vorx::RestoreRect(uint8_t sprite, int16_t x, int16_t y, Surface& target) {
   if (rx + w >= kPlayfieldWidth) w = kPlayfieldWidth - rx;
   if (ry + h >= kPlayfieldHeight) h = kPlayfieldHeight - ry;
   if (w <= 0 || h <= 0) return;
+  if (erasing_drawn_ && &target == &Display) {
+    BltResult = 1;  // what the copy says; the drawn tiles' pixels follow in EraseSprites
+    return;
+  }
   BltResult = BitBlt(target, rx, ry, w, h, Master, rx, ry, RasterOp::SrcCopy);
+  if (&target == &Display) display_changes_.Mark(rx, ry, w, h);
 }
 
 void Vorx::SetMasterPicture(const char* literal) {
@@ -55,13 +70,29 @@ void Vorx::SetMasterPicture(const char* literal) {
   }
   const std::string_view name(literal);
   MasterShows = name == "\\back.bmp" ? MasterPicture::Back : MasterPicture::Black;
+  display_is_master_ = false;
+}
+
+void Vorx::RestoreDrawnTiles() {
+  for (int32_t i = 0; i < drawn_count_; ++i) {
+    const BlitPlace& p = drawn_tiles_[static_cast<size_t>(i)];
+    BitBlt(Display, p.x, p.y, p.w, p.h, Master, p.x, p.y, RasterOp::SrcCopy);
+    display_changes_.Mark(p.x, p.y, p.w, p.h);
+  }
 }
 
 void Vorx::ResetDisplayFromMaster() {
   Display.Resize(Master.width, Master.height);
   Display.pixels = Master.pixels;
+  display_changes_.MarkAll();
+  display_is_master_ = true;
+  drawn_count_ = 0;
+  drawn_overflow_ = false;
 }
 
-void Vorx::PresentDisplay() { platform_.PresentDisplay(Display); }
+void Vorx::PresentDisplay() {
+  platform_.PresentDisplay(Display, display_changes_);
+  display_changes_.Clear();
+}
 
 }  // namespace zanthor

@@ -111,9 +111,41 @@ void WindowImage::Damage(ControlId id) { pending_ |= Bit(static_cast<int>(id)); 
 
 void WindowImage::Repaint() { repaint_ = true; }
 
-WindowRect WindowImage::Changes(bool presenting) const {
+// The changed cells' bounds on the window.
+static WindowRect ChangedPart(const PlayfieldChanges* changed) {
+  if (changed == nullptr) return kPlayfield;
+  const PlayfieldChanges::Rect b = changed->Bounds();
+  return {b.x + kDisplayLeft, b.y + kDisplayTop, b.w, b.h};
+}
+
+const PlayfieldChanges* WindowImage::Effective(const PlayfieldChanges* changed) const {
+  // A repaint, or a box come or gone over the playfield, takes the whole playfield.
+  return repaint_ || on_target_ != Cover() ? nullptr : changed;
+}
+
+uint32_t WindowImage::CoverTouched(uint32_t cover, const PlayfieldChanges* changed) const {
+  if (changed == nullptr) return cover;
+  const WindowRect part = ChangedPart(changed);
+  uint32_t touched = 0;
+  for (int i = 0; i < kControlCount; ++i) {
+    if ((cover & Bit(i)) && ((pending_ & Bit(i)) || !Intersect(OnPlayfield(i), part).Empty())) {
+      touched |= Bit(i);
+    }
+  }
+  return touched;
+}
+
+WindowRect WindowImage::Changes(bool presenting, const PlayfieldChanges* changed) const {
   if (repaint_) return kWhole;
-  WindowRect r = presenting ? kPlayfield : WindowRect{};
+  changed = Effective(changed);
+  WindowRect r;
+  if (presenting) {
+    r = ChangedPart(changed);
+    const uint32_t touched = CoverTouched(Cover(), changed);
+    for (int i = 0; i < kControlCount; ++i) {
+      if (touched & Bit(i)) r = Union(r, OnPlayfield(i));
+    }
+  }
   for (int i = 0; i < kControlCount; ++i) {
     if (pending_ & Bit(i)) r = Union(r, PlaceOf(i));
   }
@@ -164,9 +196,11 @@ bool WindowImage::Covered(uint32_t cover, int32_t x, int32_t y) const {
   return false;
 }
 
-// The presented playfield onto the picture, the boxes over it from the cache; what lies
-// under the boxes is kept for the moment one of them leaves.
-void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uint32_t cover) {
+// The presented playfield onto the picture (its changed cells), the boxes over them from
+// the cache; what lies under the boxes is kept for the moment one of them leaves.
+void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uint32_t cover,
+                                   const PlayfieldChanges* changed) {
+  if (changed) cover = CoverTouched(cover, changed);
   for (int i = 0; i < kControlCount; ++i) {
     if (!(cover & Bit(i))) continue;
     const WindowRect r = OnPlayfield(i);
@@ -175,8 +209,16 @@ void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uin
       CopyRow(under_.Row(py) + (r.x - kDisplayLeft), display.Row(py) + (r.x - kDisplayLeft), r.w);
     }
   }
-  for (int32_t py = 0; py < kPlayfieldHeight; ++py) {
-    CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft, display.Row(py), kPlayfieldWidth);
+  if (changed == nullptr) {
+    for (int32_t py = 0; py < kPlayfieldHeight; ++py) {
+      CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft, display.Row(py), kPlayfieldWidth);
+    }
+  } else {
+    changed->ForEachRect([&](const PlayfieldChanges::Rect& r) {
+      for (int32_t py = r.y; py < r.y + r.h; ++py) {
+        CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft + r.x, display.Row(py) + r.x, r.w);
+      }
+    });
   }
   for (int i = 0; i < kControlCount; ++i) {
     if (!(cover & Bit(i))) continue;
@@ -254,17 +296,19 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
   }
 }
 
-WindowRect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest) {
+WindowRect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest,
+                               const PlayfieldChanges* changed) {
   if (presented &&
       (presented->width != kPlayfieldWidth || presented->height != kPlayfieldHeight)) {
     presented = nullptr;
   }
-  const WindowRect changes = Changes(presented != nullptr);
+  changed = Effective(changed);
+  const WindowRect changes = Changes(presented != nullptr, changed);
   if (changes.Empty()) return changes;
   if (!cache_ready_) ComposeCache();
   const uint32_t cover = Cover();
   if (presented) {
-    PresentPlayfield(target, *presented, cover);
+    PresentPlayfield(target, *presented, cover, changed);
     if (repaint_) {
       PaintPanel(target, kWhole);
     } else {

@@ -5,8 +5,8 @@
 // The image keeps the window without its playfield (black, labels, boxes) composed in a
 // cache, and brings a picture kept elsewhere up to date from it: a locked texture, the
 // window's own surface, or its own buffer for headless screenshots. A frame in which only
-// the playfield changed costs one copy of the playfield, straight from the game's display,
-// and the few boxes over it; a changed control costs its own place.
+// the playfield changed costs a copy of the cells the game drew or erased, straight from
+// the game's display, and the few boxes over them; a changed control costs its own place.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/playfield_changes.h"
 #include "platform/surface.h"
 #include "render/layout.h"
 
@@ -71,13 +72,17 @@ class WindowImage {
   // The picture lost what it showed (a new window surface): the next update paints it all,
   // the playfield as presented then or, without a present, as `latest` is at that moment.
   void Repaint();
-  // What the next update will write: the places of the changed controls, the playfield
-  // when a display is presented, everything after Repaint.
-  WindowRect Changes(bool presenting) const;
+  // What the next update will write: the places of the changed controls, the playfield's
+  // changed cells (all of it without `changed`) and the boxes over them when a display is
+  // presented, everything after Repaint.
+  WindowRect Changes(bool presenting, const PlayfieldChanges* changed = nullptr) const;
   // Brings `target` up to date: `presented` is the playfield presented now (read here, not
-  // kept), null when none was. Writes only inside Changes(presented != null) and returns it.
-  // `latest` stands in for the playfield when the whole picture is painted without a present.
-  WindowRect Update(PixelView target, const Surface* presented, const Surface& latest);
+  // kept), null when none was; `changed` marks where it differs from the one presented
+  // before (null: anywhere). Writes only inside Changes(presented != null, changed) and
+  // returns it. `latest` stands in for the playfield when the whole picture is painted
+  // without a present.
+  WindowRect Update(PixelView target, const Surface* presented, const Surface& latest,
+                    const PlayfieldChanges* changed = nullptr);
   // The picture as the last update left it on `target`, without anything drawn over it since.
   void CopyShown(PixelView target, Surface& out);
 
@@ -97,7 +102,12 @@ class WindowImage {
   void ComposeCache();
   uint32_t Cover() const;  // the boxes over the playfield that show now
   bool Covered(uint32_t cover, int32_t x, int32_t y) const;
-  void PresentPlayfield(PixelView target, const Surface& display, uint32_t cover);
+  const PlayfieldChanges* Effective(const PlayfieldChanges* changed) const;
+  // The boxes over the playfield that show now and lie on the changed part of a present,
+  // or changed themselves.
+  uint32_t CoverTouched(uint32_t cover, const PlayfieldChanges* changed) const;
+  void PresentPlayfield(PixelView target, const Surface& display, uint32_t cover,
+                        const PlayfieldChanges* changed);
   void PaintPanel(PixelView target, const WindowRect& r);
   void PaintPlaces(PixelView target, const Surface& latest, uint32_t cover);
 

@@ -286,9 +286,9 @@ class CheckingPlatform : public HeadlessPlatform {
     return (keys_ & KeyBitOf(virtual_key)) != 0;
   }
 
-  void PresentDisplay(const Surface& display) override {
+  void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override {
     CheckLists();
-    HeadlessPlatform::PresentDisplay(display);
+    HeadlessPlatform::PresentDisplay(display, changed);
   }
 
  private:

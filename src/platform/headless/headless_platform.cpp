@@ -97,7 +97,7 @@ bool HeadlessPlatform::ScreenshotPending() const {
                      [this](const Screenshot& s) { return s.step >= step_; });
 }
 
-void HeadlessPlatform::PresentDisplay(const Surface& display) {
+void HeadlessPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& /*changed*/) {
   if (window_ && ScreenshotPending()) window_->SetDisplay(display);
 }
 

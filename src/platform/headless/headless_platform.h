@@ -34,7 +34,7 @@ class HeadlessPlatform : public Platform {
 
   void ScreenSize(int32_t& width, int32_t& height) override;
   void PlaceWindow(int32_t, int32_t, int32_t, int32_t) override {}
-  void PresentDisplay(const Surface& display) override;
+  void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
   void RedrawControl(ControlId id) override;
   void RedrawWindow() override;
   void ControlHidden(ControlId id) override;

@@ -112,8 +112,9 @@ constexpr int kReplayTickMs = 16;
 // While the title waits for input, the window wakes up this often (ms) at most: for a
 // gamepad plugged in, or for the caret's blink.
 constexpr int kTitleWaitMs = 100;
-// Sleeps and frame waits answer the window at least this often (ms).
-constexpr uint64_t kPumpEveryMs = 10;
+// Sleeps and frame waits answer the window at least this often (ms): a frame's wait at
+// 60 frames a second is then one sleep, and Esc still ends a long sleep at once.
+constexpr uint64_t kPumpEveryMs = 20;
 
 // The pacing clock: nanoseconds on the monotonic clock, the one the sleeps wait on.
 constexpr uint64_t kNanosPerMs = 1000000;
@@ -172,7 +173,7 @@ class SdlPlatform final : public Platform {
 
   void ScreenSize(int32_t& width, int32_t& height) override;
   void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
-  void PresentDisplay(const Surface& display) override;
+  void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
   void RedrawControl(ControlId id) override;
   void RedrawWindow() override;
   void ControlHidden(ControlId id) override;
@@ -263,6 +264,10 @@ class SdlPlatform final : public Platform {
   Viewport viewport_;
   bool shown_ = false;    // the window is on the screen
   bool dirty_ = false;    // the image changed since it was last shown
+  // What the presents not yet shown changed in the playfield (presents can come while
+  // the window is not shown).
+  PlayfieldChanges unshown_;
+  const PlayfieldChanges* Unshown(const Surface* presented) const { return presented ? &unshown_ : nullptr; }
   bool exposed_ = false;  // the system wants the window painted again
   bool fullscreen_ = false;
   bool caret_shown_ = false;
@@ -801,7 +806,7 @@ bool SdlPlatform::WaitUntil(uint64_t due, bool escapable) {
     if (escapable && EscapeWanted()) return false;
     const uint64_t now = Now();
     if (now >= due) return true;
-    // Asleep to the very moment, waking at least every 10 ms to answer the window.
+    // Asleep to the very moment, waking at least every 20 ms to answer the window.
     const uint64_t wake = std::min(due, now + Ticks(kPumpEveryMs));
     SleepUntil(wake);
     if (wake == due) return true;
@@ -812,7 +817,7 @@ bool SdlPlatform::WaitUntil(uint64_t due, bool escapable) {
 
 bool SdlPlatform::WaitEvent(SDL_Event& e, int timeout_ms) {
   // SDL sleeps on the window system's connection, except while a joystick is attached:
-  // then it looks for events every millisecond. The window looks every 10 ms instead.
+  // then it looks for events every millisecond. The window looks every 20 ms instead.
   if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
   const uint64_t due = Now() + Ticks(static_cast<uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {
@@ -967,11 +972,13 @@ void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool car
   int count = 0;
   if (direct_) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display);
+    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display, Unshown(presented));
+    if (presented) unshown_.Clear();
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (!r.Empty()) rects[count++] = SDL_Rect{viewport_.x + r.x, viewport_.y + r.y, r.w, r.h};
   } else {
-    WindowRect r = image_->Update(FrameView(), presented, game_->Display);
+    WindowRect r = image_->Update(FrameView(), presented, game_->Display, Unshown(presented));
+    if (presented) unshown_.Clear();
     // Whole multiples take the changed part alone; a shrunk picture goes whole, so that
     // its rounding stays the same everywhere.
     const bool whole_multiple = viewport_.w % kWindowWidth == 0 &&
@@ -1010,13 +1017,14 @@ void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool car
 
 void SdlPlatform::ShowWithRenderer(const Surface* presented, bool caret,
                                    const WindowRect& caret_at) {
-  const WindowRect r = image_->Changes(presented != nullptr);
+  const WindowRect r = image_->Changes(presented != nullptr, Unshown(presented));
   if (!r.Empty()) {
     const SDL_Rect rect{r.x, r.y, r.w, r.h};
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture_keeps_pixels_) {
-      image_->Update(FrameView(), presented, game_->Display);
+      image_->Update(FrameView(), presented, game_->Display, Unshown(presented));
+      if (presented) unshown_.Clear();
       if (!upload_all_) {
         SDL_UpdateTexture(texture_.get(), &rect, frame_.Row(r.y) + r.x,
                           kWindowWidth * static_cast<int>(sizeof(uint32_t)));
@@ -1025,7 +1033,8 @@ void SdlPlatform::ShowWithRenderer(const Surface* presented, bool caret,
       // The lock hands out the texture's own pixels from the rectangle's corner on.
       const ptrdiff_t p = pitch / static_cast<int>(sizeof(uint32_t));
       image_->Update(PixelView{static_cast<uint32_t*>(pixels) - r.y * p - r.x, p}, presented,
-                     game_->Display);
+                     game_->Display, Unshown(presented));
+      if (presented) unshown_.Clear();
       SDL_UnlockTexture(texture_.get());
     }
   }
@@ -1092,7 +1101,8 @@ bool SdlPlatform::ShownPicture(Surface& picture) {
   return true;
 }
 
-void SdlPlatform::PresentDisplay(const Surface& display) {
+void SdlPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {
+  unshown_.Add(changed);
   if (!image_) return;
   // No frame sooner than 1/60 s after the last one; the game's own sleeps come on top
   // (a sleep cut short by Esc counts only as long as it lasted, so this stays short).
