@@ -52,8 +52,17 @@ uint32_t BoxesOverPlayfield() {
   return mask;
 }
 
-void CopyRow(uint32_t* to, const uint32_t* from, int32_t n) {
-  std::memcpy(to, from, static_cast<size_t>(n) * sizeof(uint32_t));
+// Rows of cells are short: a plain loop that the compiler vectorises beats the string
+// instructions it would put in for a memcpy of a bounded size.
+void CopyRow(uint32_t* __restrict to, const uint32_t* __restrict from, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    to[i] = from[i];
+    to[i + 1] = from[i + 1];
+    to[i + 2] = from[i + 2];
+    to[i + 3] = from[i + 3];
+  }
+  for (; i < n; ++i) to[i] = from[i];
 }
 
 }  // namespace

@@ -833,7 +833,7 @@ void SdlPlatform::Sleep(uint32_t milliseconds) {
   const uint64_t start = Now();
   const uint64_t length = Ticks(milliseconds);
   if (milliseconds > 0) ShowIfNeeded();  // what was redrawn shows during the pause
-  Pump();
+  if (Now() - last_pump_ >= Ticks(1)) Pump();  // the frame's tick has just looked
   if (WaitUntil(start + length, true)) {
     slept_ticks_ += length;
   } else {
