@@ -9,7 +9,6 @@ cd "$(dirname "$0")"
 PACKAGES=(
   g++ make cmake pkg-config                  # the tool chain
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libsdl2-mixer-dev
-  timgm6mb-soundfont                         # General MIDI sounds for the tune
   fonts-urw-base35                           # the Bookman face
   fonts-ipafont-mincho fonts-ipafont-gothic  # the Japanese faces
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks

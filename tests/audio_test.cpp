@@ -1,5 +1,5 @@
 // The sound layer: the music command strings, the game's check of the device's mode, the
-// MIDI reader behind the loop, and real sound through SDL's disk audio driver.
+// MIDI reader behind the tune player, and real sound through SDL's disk audio driver.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/midi_file.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/mci_command.h"
@@ -190,7 +191,7 @@ class SdlAudioTest : public ::testing::Test {
 TEST_F(SdlAudioTest, AnswersTheGamesStrings) {
   TuneFolders folders;
   SdlAudio audio;
-  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device, FluidSynth or soundfont here";
+  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device here";
   ExpectAnswers(
       "sdl", DeviceAnswers(folders.blanks, folders.quoted),
       [&](const char* c, char* r, uint32_t n) { return audio.SendMusicCommand(c, r, n); });
@@ -225,7 +226,7 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   std::ofstream(folder / "bgm.mid", std::ios::binary)
       .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
   SdlAudio audio;
-  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device, FluidSynth or soundfont here";
+  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device here";
   auto mode = [&] {
     char reply[17];
     std::memset(reply, ' ', 16);
@@ -238,7 +239,7 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
   EXPECT_EQ(mode(), "playing");
   std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_EQ(mode(), "stopped");  // FluidSynth itself would still be letting the note ring
+  EXPECT_EQ(mode(), "stopped");  // though the note's release may still ring
   ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
   EXPECT_EQ(mode(), "playing");
   ASSERT_EQ(audio.SendMusicCommand("stop midifile ", nullptr, 0), kMciOk);
@@ -336,22 +337,83 @@ TEST(MidiFile, PlayingTimeFollowsTempoChangesAndTheLastTrackEnd) {
   }
 }
 
-TEST(MidiFile, RepeatedTuneLastsThatManyTimesAsLong) {
-  // Without a tempo at its start the tune starts at 120 bpm; each repeat must too.
-  std::vector<uint8_t> late_tempo = {0,    0x90, 60,   100,  0x60, 0x80, 60,   0,    0,
-                                     0xFF, 0x51, 3,    0x03, 0xD0, 0x90, 0x60, 0x90, 62,
-                                     100,  0x60, 0x80, 62,   0,    0,    0xFF, 0x2F, 0};
-  const std::vector<uint8_t> files[] = {Smf(1, 96, {kTempoTrack, kNoteTrack}),
-                                        Smf(0, 96, {late_tempo})};
-  for (const auto& file : files) {
-    double once = 0;
-    ASSERT_TRUE(MidiPlayingTime(file, once));
-    const std::vector<uint8_t> thrice = MidiRepeated(file, 3);
-    double seconds = 0;
-    ASSERT_TRUE(MidiPlayingTime(thrice, seconds));
-    EXPECT_NEAR(seconds, 3 * once, 1e-9);
+TEST(MidiFile, TimelineMergesTheTracksInSampleTime) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<MidiEvent> events;
+    uint64_t length;
+  };
+  // Two tracks with messages at the same tick and one in between.
+  const std::vector<uint8_t> first = {0, 0xC0, 1, 20, 0x90, 60, 90, 0, 0xFF, 0x2F, 0};
+  const std::vector<uint8_t> second = {0, 0xC1, 2, 10, 0xB1, 7, 99, 0, 0xFF, 0x2F, 0};
+  const Case cases[] = {
+      // At 120 bpm a quarter (96 ticks) is 22050 samples; from tick 192 on, half that.
+      {"tempo change",
+       Smf(1, 96, {kTempoTrack, kNoteTrack}),
+       {{0, 0x90, 60, 100}, {22050, 0x90, 60, 0}, {69825, 0xC0, 5, 0}},
+       77175},
+      {"same tick: file order",
+       Smf(1, 96, {first, second}),
+       {{0, 0xC0, 1, 0}, {0, 0xC1, 2, 0}, {2296, 0xB1, 7, 99}, {4593, 0x90, 60, 90}},
+       4593},
+      // 25 frames of 40 ticks: 1000 ticks a second.
+      {"SMPTE",
+       Smf(0, 0xE728, {kNoteTrack}),
+       {{0, 0x90, 60, 100}, {4233, 0x90, 60, 0}, {18345, 0xC0, 5, 0}},
+       21168},
+  };
+  for (const Case& c : cases) {
+    MidiTimeline t;
+    ASSERT_TRUE(ReadMidiTimeline(c.file, 44100, t)) << c.what;
+    ASSERT_EQ(t.events.size(), c.events.size()) << c.what;
+    for (size_t i = 0; i < t.events.size(); ++i) {
+      const MidiEvent& got = t.events[i];
+      const MidiEvent& want = c.events[i];
+      EXPECT_EQ(got.sample, want.sample) << c.what << " #" << i;
+      EXPECT_EQ(got.status, want.status) << c.what << " #" << i;
+      EXPECT_EQ(got.data1, want.data1) << c.what << " #" << i;
+      EXPECT_EQ(got.data2, want.data2) << c.what << " #" << i;
+    }
+    EXPECT_EQ(t.length, c.length) << c.what;
   }
-  EXPECT_TRUE(MidiRepeated(files[0], 0).empty());
+}
+
+TEST(MidiFile, TimelineRefusesWhatItCannotReadSafely) {
+  std::vector<uint8_t> truncated = Smf(1, 96, {kTempoTrack, kNoteTrack});
+  truncated.resize(truncated.size() - 5);
+  std::vector<uint8_t> huge_header = Smf(0, 96, {kNoteTrack});
+  huge_header[4] = 0x7F;  // a header chunk longer than the file
+  // Delta times that pass the tick limit between them.
+  const std::vector<uint8_t> far = {0x7F, 0xFF, 0xFF, 0x7F, 0x90, 60, 1,
+                                    0x7F, 0xFF, 0xFF, 0x7F, 0x80, 60, 0};
+  // One channel message more than the limit, under running status.
+  std::vector<uint8_t> crowded = {0, 0x90, 60, 1};
+  for (size_t k = 1; k <= kMaxMidiEvents; ++k) crowded.insert(crowded.end(), {0, 60, 1});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint32_t rate;
+  };
+  const Case cases[] = {
+      {"truncated", truncated, 44100},
+      {"header past the end", huge_header, 44100},
+      {"ticks past the limit", Smf(0, 96, {far}), 44100},
+      {"too many messages", Smf(0, 96, {crowded}), 44100},
+      {"format 2", Smf(2, 96, {kNoteTrack}), 44100},
+      {"no sample rate", Smf(0, 96, {kNoteTrack}), 0},
+  };
+  for (const Case& c : cases) {
+    MidiTimeline t;
+    t.length = 1;
+    EXPECT_FALSE(ReadMidiTimeline(c.file, c.rate, t)) << c.what;
+    EXPECT_TRUE(t.events.empty()) << c.what;
+    EXPECT_EQ(t.length, 0u) << c.what;
+  }
+  crowded.resize(crowded.size() - 3);  // exactly at the limit: read
+  MidiTimeline t;
+  EXPECT_TRUE(ReadMidiTimeline(Smf(0, 96, {crowded}), 44100, t));
+  EXPECT_EQ(t.events.size(), kMaxMidiEvents);
 }
 
 TEST(MidiFile, TheBuiltTuneLoopsWithinItsLimits) {

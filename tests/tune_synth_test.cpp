@@ -1,0 +1,334 @@
+// The tune player: our synthesizer and sequencer, and the rules by which the music device
+// follows the game's restarts.
+#include "audio/tune_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "audio/tune_loop.h"
+
+namespace zanthor {
+namespace {
+
+constexpr double kRate = TuneSynth::kSampleRate;
+
+std::vector<uint8_t> BuiltTune() {
+  std::ifstream in(std::filesystem::path(ZANTHOR_BUILD_DIR) / "bgm.mid", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// `seconds` of the synthesizer's output, left and right interleaved.
+std::vector<float> Play(TuneSynth& synth, double seconds) {
+  std::vector<float> out(2 * static_cast<size_t>(seconds * kRate));
+  synth.Render(out.data(), out.size() / 2);
+  return out;
+}
+
+// Root mean square and peak of both channels, over the whole of `s` or from `from` seconds.
+double Rms(const std::vector<float>& s, double from = 0) {
+  const size_t a = std::min(s.size(), 2 * static_cast<size_t>(from * kRate));
+  double sum = 0;
+  for (size_t i = a; i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+  return s.size() > a ? std::sqrt(sum / static_cast<double>(s.size() - a)) : 0;
+}
+double Peak(const std::vector<float>& s, double from = 0) {
+  double peak = 0;
+  for (size_t i = std::min(s.size(), 2 * static_cast<size_t>(from * kRate)); i < s.size(); ++i)
+    peak = std::max(peak, static_cast<double>(std::fabs(s[i])));
+  return peak;
+}
+double Db(double level) {
+  return 20 * std::log10(std::max(level, 1e-12));
+}
+bool AllFinite(const std::vector<float>& s) {
+  return std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); });
+}
+
+// The fundamental of the left channel between `from` and `to` seconds, from the first
+// strong peak of its autocorrelation (so a strong harmonic cannot pass for it).
+double Fundamental(const std::vector<float>& s, double from, double to) {
+  std::vector<double> x;
+  for (size_t i = 2 * static_cast<size_t>(from * kRate); i < 2 * static_cast<size_t>(to * kRate);
+       i += 2)
+    x.push_back(s[i]);
+  const size_t lags = 1200;
+  std::vector<double> r(lags + 2, 0);
+  for (size_t lag = 20; lag <= lags + 1; ++lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i + lag < x.size(); ++i) {
+      xy += x[i] * x[i + lag];
+      xx += x[i] * x[i];
+      yy += x[i + lag] * x[i + lag];
+    }
+    r[lag] = xy / std::sqrt(xx * yy + 1e-30);
+  }
+  const double best = *std::max_element(r.begin(), r.end());
+  for (size_t lag = 21; lag <= lags; ++lag) {
+    if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+      const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+      const double shift = 0.5 * (a - c) / (a - 2 * b + c);  // the peak between samples
+      return kRate / (static_cast<double>(lag) + shift);
+    }
+  }
+  return 0;
+}
+
+double NoteHz(double note) {
+  return 440 * std::pow(2.0, (note - 69) / 12);
+}
+
+// --- the rules of the loop ----------------------------------------------------------------
+
+TEST(TuneLoop, RestartsOnlyWhereItIsHeardAndTakesUpTheNextPassAfterTheEnd) {
+  const uint64_t length = 441000;  // a tune of 10 s
+  struct Step {
+    const char* what;
+    double now;       // seconds
+    uint64_t played;  // samples since the synthesizer last started over
+    bool restarts;
+    bool ended_after;  // what the status says afterwards, at the same moment
+  };
+  const Step steps[] = {
+      {"the first play, right at the start", 0.0, 0, false, false},
+      {"still within the start's grain", 1.0, 2000, false, false},
+      {"5 s into the tune", 6.0, 220500, true, false},
+      {"a frame later: the same restart", 6.016, 800, false, false},
+      {"every frame of the tail: one restart", 6.032, 1500, false, false},
+      {"the tail's last frame", 6.2, 8820, false, false},
+      {"a pause after it: a real restart", 9.0, 100000, true, false},
+  };
+  TuneLoop loop(length);
+  for (const Step& s : steps) {
+    EXPECT_EQ(loop.PlayFromStart(s.now, s.played), s.restarts) << s.what;
+    const uint64_t after = s.restarts ? 0 : s.played;
+    EXPECT_EQ(loop.Ended(after), s.ended_after) << s.what;
+  }
+}
+
+TEST(TuneLoop, TheEndIsReportedAndTheRunningPassAdopted) {
+  const uint64_t length = 441000;
+  TuneLoop loop(length);
+  ASSERT_FALSE(loop.PlayFromStart(0, 0));
+  EXPECT_FALSE(loop.Ended(length - 1));
+  EXPECT_TRUE(loop.Ended(length));
+  // The game notices a frame late: the synthesizer is 700 samples into the next pass,
+  // which becomes the one the game knows; nothing starts over.
+  EXPECT_FALSE(loop.PlayFromStart(10.02, length + 700));
+  EXPECT_FALSE(loop.Ended(length + 700));
+  EXPECT_FALSE(loop.Ended(2 * length - 1));
+  EXPECT_TRUE(loop.Ended(2 * length));
+  // Noticed three passes on (a long pause between rounds): the third pass is taken up.
+  EXPECT_FALSE(loop.PlayFromStart(40.5, 3 * length + 5));
+  EXPECT_FALSE(loop.Ended(3 * length + 5));
+  EXPECT_TRUE(loop.Ended(4 * length));
+  // A tune with no length has always ended.
+  loop.Reset(0);
+  EXPECT_TRUE(loop.Ended(0));
+}
+
+// --- the synthesizer ------------------------------------------------------------------------
+
+TEST(TuneSynth, RendersTheSameSamplesWhateverTheChunksAndAfterRestart) {
+  const std::vector<uint8_t> file = BuiltTune();
+  TuneSynth a, b;
+  ASSERT_TRUE(a.Load(file));
+  ASSERT_TRUE(b.Load(file));
+  const std::vector<float> first = Play(a, 3);
+  std::vector<float> chunked(first.size());
+  for (size_t at = 0; at < chunked.size() / 2;) {  // uneven chunks, none a control block
+    const size_t n = std::min<size_t>(333 + at % 7, chunked.size() / 2 - at);
+    b.Render(chunked.data() + 2 * at, n);
+    at += n;
+  }
+  EXPECT_EQ(std::memcmp(first.data(), chunked.data(), first.size() * sizeof(float)), 0);
+  a.Restart();
+  EXPECT_EQ(a.Played(), 0u);
+  const std::vector<float> again = Play(a, 3);
+  EXPECT_EQ(std::memcmp(first.data(), again.data(), first.size() * sizeof(float)), 0);
+  EXPECT_GT(Rms(first), 0.01);  // and it was music, not silence
+}
+
+TEST(TuneSynth, TheBuiltTunePlaysAtItsLevelAndEndsAtItsLength) {
+  TuneSynth synth;
+  ASSERT_TRUE(synth.Load(BuiltTune()));
+  const uint64_t length = synth.Length();
+  EXPECT_NEAR(static_cast<double>(length) / kRate, 76.8, 0.5);
+  std::vector<float> tune(2 * length);
+  EXPECT_FALSE(synth.Render(tune.data(), length - 1));
+  EXPECT_FALSE(synth.Ended());
+  EXPECT_TRUE(synth.Render(tune.data() + 2 * (length - 1), 1));
+  EXPECT_EQ(synth.Passes(), 1u);
+  ASSERT_TRUE(AllFinite(tune));
+  EXPECT_NEAR(Db(Rms(tune)), -20, 3) << "the tune's loudness, dBFS RMS";
+  EXPECT_LT(Db(Peak(tune)), -6) << "the tune's peak, dBFS";
+  // It runs on into its next pass without a break.
+  const std::vector<float> next = Play(synth, 1);
+  EXPECT_GT(Db(Rms(next)), -35);
+  EXPECT_EQ(synth.Passes(), 1u);
+}
+
+TEST(TuneSynth, PitchFollowsTheNoteAndTheBend) {
+  struct Case {
+    const char* what;
+    int program;
+    int note;
+    int bend;  // 14-bit, 8192 the middle
+    double hz;
+  };
+  const Case cases[] = {
+      {"square lead A3", 80, 57, 8192, NoteHz(57)},
+      {"square lead A4", 80, 69, 8192, NoteHz(69)},
+      {"square lead A5", 80, 81, 8192, NoteHz(81)},
+      {"square lead A4 bent up", 80, 69, 16383, NoteHz(69 + 2.0 * 8191 / 8192)},
+      {"square lead A4 bent down", 80, 69, 0, NoteHz(67)},
+      {"electric piano E4", 5, 64, 8192, NoteHz(64)},
+      {"synth strings C4", 50, 60, 8192, NoteHz(60)},
+      {"synth brass G3", 62, 55, 8192, NoteHz(55)},
+  };
+  for (const Case& c : cases) {
+    TuneSynth synth;
+    synth.Send(0xC0, static_cast<uint8_t>(c.program), 0);
+    synth.Send(0xE0, static_cast<uint8_t>(c.bend & 0x7F), static_cast<uint8_t>(c.bend >> 7));
+    synth.Send(0x90, static_cast<uint8_t>(c.note), 100);
+    const std::vector<float> s = Play(synth, 0.6);
+    EXPECT_NEAR(Fundamental(s, 0.05, 0.3) / c.hz, 1.0, 0.006) << c.what;
+  }
+}
+
+TEST(TuneSynth, ANoteSoundsAndAfterItsReleaseFallsSilent) {
+  TuneSynth synth;
+  synth.Send(0xC0, 80, 0);
+  synth.Send(0x90, 69, 100);
+  EXPECT_GT(Db(Rms(Play(synth, 0.5), 0.1)), -40);
+  EXPECT_EQ(synth.ActiveVoices(), 1);
+  synth.Send(0x80, 69, 0);
+  const std::vector<float> after = Play(synth, 4);
+  EXPECT_LT(Db(Peak(after, 3.5)), -90);
+  EXPECT_EQ(synth.ActiveVoices(), 0);
+}
+
+TEST(TuneSynth, TheSustainPedalHoldsNotesUntilItIsLifted) {
+  TuneSynth synth;
+  synth.Send(0xC0, 50, 0);
+  synth.Send(0xB0, 64, 127);
+  synth.Send(0x90, 60, 100);
+  synth.Send(0x90, 64, 100);
+  Play(synth, 0.8);
+  synth.Send(0x80, 60, 0);
+  synth.Send(0x80, 64, 0);
+  EXPECT_GT(Db(Rms(Play(synth, 2), 1.8)), -40) << "held by the pedal";
+  EXPECT_EQ(synth.ActiveVoices(), 2);
+  synth.Send(0xB0, 64, 0);
+  EXPECT_LT(Db(Peak(Play(synth, 5), 4.5)), -90) << "released with the pedal";
+  EXPECT_EQ(synth.ActiveVoices(), 0);
+  // All notes off releases them too, the pedal down or not.
+  synth.Send(0x90, 62, 100);
+  Play(synth, 0.3);
+  synth.Send(0xB0, 123, 0);
+  Play(synth, 5);
+  EXPECT_EQ(synth.ActiveVoices(), 0);
+}
+
+// Cut off in the moment it starts, before it ever sounded: the voice goes quietly.
+TEST(TuneSynth, ANoteCutAsItStartsGoesQuietly) {
+  for (int program : {80, 50, 5, 38}) {
+    TuneSynth synth;
+    synth.Send(0xC0, static_cast<uint8_t>(program), 0);
+    synth.Send(0x90, 60, 100);
+    synth.Send(0xB0, 120, 0);
+    const std::vector<float> s = Play(synth, 0.1);
+    ASSERT_TRUE(AllFinite(s));
+    EXPECT_LT(Peak(s), 1e-3) << "program " << program;
+    EXPECT_EQ(synth.ActiveVoices(), 0) << "program " << program;
+  }
+}
+
+TEST(TuneSynth, MoreNotesThanVoicesTakeOverVoicesAndStayInRange) {
+  TuneSynth synth;
+  synth.Send(0xC0, 50, 0);
+  for (int k = 0; k < 40; ++k) {
+    synth.Send(static_cast<uint8_t>(0x90 | (k % 3)), static_cast<uint8_t>(40 + k), 127);
+    synth.Send(0x99, static_cast<uint8_t>(35 + k), 127);
+    const std::vector<float> s = Play(synth, 0.01);
+    ASSERT_TRUE(AllFinite(s));
+    EXPECT_LE(Peak(s), 0.5);
+    EXPECT_LE(synth.ActiveVoices(), TuneSynth::kVoices);
+  }
+  EXPECT_EQ(synth.ActiveVoices(), TuneSynth::kVoices);
+}
+
+TEST(TuneSynth, EveryFamilyAndEveryDrumMakesSound) {
+  struct Case {
+    int channel;
+    int program;
+    int note;
+  };
+  std::vector<Case> cases;
+  for (int program = 0; program < 128; program += 4) cases.push_back({0, program, 60});
+  for (int key = 27; key <= 87; ++key) cases.push_back({9, 0, key});
+  for (const Case& c : cases) {
+    TuneSynth synth;
+    synth.Send(static_cast<uint8_t>(0xC0 | c.channel), static_cast<uint8_t>(c.program), 0);
+    synth.Send(static_cast<uint8_t>(0x90 | c.channel), static_cast<uint8_t>(c.note), 110);
+    const std::vector<float> s = Play(synth, 0.4);
+    ASSERT_TRUE(AllFinite(s));
+    EXPECT_GT(Db(Peak(s)), -30) << "channel " << c.channel + 1 << " program " << c.program
+                                << " key " << c.note;
+    EXPECT_GT(Db(Rms(s)), -60) << "channel " << c.channel + 1 << " program " << c.program << " key "
+                               << c.note;
+    EXPECT_LT(Peak(s), 0.5) << "program " << c.program << " key " << c.note;
+  }
+}
+
+TEST(TuneSynth, VolumeAndPanShapeTheChannel) {
+  struct Case {
+    const char* what;
+    int controller;
+    int value;
+    double left_db;  // against the note at the defaults
+    double right_db;
+  };
+  const Case cases[] = {
+      {"hard left", 10, 0, 3, -100},
+      {"hard right", 10, 127, -100, 3},
+      {"volume 50 of 100", 7, 50, -12, -12},
+      {"expression off", 11, 0, -100, -100},
+  };
+  auto side = [](const std::vector<float>& s, size_t k) {
+    double sum = 0;
+    for (size_t i = k; i < s.size(); i += 2) sum += static_cast<double>(s[i]) * s[i];
+    return Db(std::sqrt(sum / static_cast<double>(s.size() / 2)));
+  };
+  auto play = [](int controller, int value) {
+    TuneSynth synth;
+    synth.Send(0xC0, 80, 0);
+    synth.Send(0xB0, 91, 0);  // dry: the reverb would blur the sides
+    if (controller >= 0)
+      synth.Send(0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value));
+    synth.Send(0x90, 69, 100);
+    return Play(synth, 0.3);
+  };
+  const std::vector<float> plain = play(-1, 0);
+  for (const Case& c : cases) {
+    const std::vector<float> s = play(c.controller, c.value);
+    for (size_t k = 0; k < 2; ++k) {
+      const double want = k == 0 ? c.left_db : c.right_db;
+      const double got = side(s, k) - side(plain, k);
+      if (want <= -100) {
+        EXPECT_LT(got, -60) << c.what << (k ? " right" : " left");
+      } else {
+        EXPECT_NEAR(got, want, 1.5) << c.what << (k ? " right" : " left");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zanthor
