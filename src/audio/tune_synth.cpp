@@ -1237,27 +1237,37 @@ uint32_t TuneSynth::Passes() const {
   return played_ >= song_.length ? 1 : 0;
 }
 
+namespace {
+
+// Samples as 16-bit numbers, rounded half away from zero.
+void ToPcm(const float* in, int16_t* out, size_t count) {
+  typedef int16_t S4 __attribute__((vector_size(8)));
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    F4 s = Load4(in + i);
+    s = s < -1.0f ? Splat(-1) : s;
+    s = s > 1.0f ? Splat(1) : s;
+    s = s * 32767.0f + (s < 0.0f ? Splat(-0.5f) : Splat(0.5f));
+    const S4 pcm = __builtin_convertvector(__builtin_convertvector(s, I4), S4);
+    std::memcpy(out + i, &pcm, sizeof pcm);
+  }
+  for (; i < count; ++i) {
+    const float s = std::clamp(in[i], -1.0f, 1.0f) * 32767.0f;
+    out[i] = static_cast<int16_t>(s < 0 ? s - 0.5f : s + 0.5f);
+  }
+}
+
+}  // namespace
+
 bool TuneSynth::Render(int16_t* out, size_t frames) {
-  float buffer[2 * kBlock * 4];
   while (frames > 0) {
-    const size_t n = std::min(frames, sizeof buffer / sizeof buffer[0] / 2);
-    Render(buffer, n);
-    typedef int16_t S4 __attribute__((vector_size(8)));
-    size_t i = 0;
-    for (; i + 4 <= 2 * n; i += 4) {
-      F4 s = Load4(buffer + i);
-      s = s < -1.0f ? Splat(-1) : s;
-      s = s > 1.0f ? Splat(1) : s;
-      s = s * 32767.0f + (s < 0.0f ? Splat(-0.5f) : Splat(0.5f));  // rounded half away from 0
-      const S4 pcm = __builtin_convertvector(__builtin_convertvector(s, I4), S4);
-      std::memcpy(out + i, &pcm, sizeof pcm);
-    }
-    for (; i < 2 * n; ++i) {
-      const float s = std::clamp(buffer[i], -1.0f, 1.0f) * 32767.0f;
-      out[i] = static_cast<int16_t>(s < 0 ? s - 0.5f : s + 0.5f);
-    }
+    if (block_at_ == kBlock) NextBlock();
+    const size_t n = std::min(frames, static_cast<size_t>(kBlock - block_at_));
+    ToPcm(engine_->block + 2 * block_at_, out, 2 * n);
     out += 2 * n;
     frames -= n;
+    block_at_ += static_cast<int>(n);
+    played_ += n;
   }
   return Ended();
 }
