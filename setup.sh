@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # What the game and its tests need, from the distribution's packages.
 PACKAGES=(
   g++ make cmake pkg-config                  # the tool chain
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   fonts-urw-base35                           # the Bookman face
   fonts-ipafont-mincho fonts-ipafont-gothic  # the Japanese faces
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks

@@ -285,11 +285,20 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
     // Both in playfield columns.
     uint32_t* under = under_.Row(y - kDisplayTop);
     const uint32_t* now = have_latest ? latest.Row(y - kDisplayTop) : nullptr;
+    // Which columns of the row a box covered before and covers now.
+    std::array<uint8_t, kWindowWidth> was_at{}, is_at{};
+    for (int i = 0; i < kControlCount; ++i) {
+      if (!((before | cover) & Bit(i))) continue;
+      const WindowRect r = OnPlayfield(i);
+      if (y < r.y || y >= r.y + r.h) continue;
+      if (before & Bit(i)) std::fill_n(was_at.begin() + r.x, r.w, uint8_t{1});
+      if (cover & Bit(i)) std::fill_n(is_at.begin() + r.x, r.w, uint8_t{1});
+    }
     int32_t done = kDisplayLeft;
     for (size_t s = 0; s < n; ++s) {
       for (int32_t x = std::max(spans[s].first, done); x < spans[s].second; ++x) {
-        const bool was = Covered(before, x, y);
-        const bool is = Covered(cover, x, y);
+        const bool was = was_at[static_cast<size_t>(x)] != 0;
+        const bool is = is_at[static_cast<size_t>(x)] != 0;
         if (!was && !is && !repaint_) continue;  // the playfield shows there already
         const int32_t px = x - kDisplayLeft;
         const uint32_t field = was ? under[px] : repaint_ ? (now ? now[px] : kBlack) : to[x];

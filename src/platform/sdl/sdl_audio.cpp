@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/effect_mixer.h"
 #include "audio/tune_loop.h"
 #include "audio/tune_synth.h"
 #include "platform/mci_command.h"
@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kSampleRate = TuneSynth::kSampleRate;  // the synthesizer's own: no conversion
 constexpr int kChunkFrames = 512;  // about 12 ms: a shot sounds with the key press
-constexpr int kEffectVolume = MIX_MAX_VOLUME;
 constexpr size_t kMaxTuneBytes = 64u << 20;  // no tune is this long
+constexpr uint32_t kMaxEffectBytes = 64u << 20;  // nor any sound effect
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -47,8 +47,8 @@ double Now() {
 }
 
 // The tune as the mixing thread plays it. The game thread changes the synthesizer itself
-// only while the hook is taken away (Mix_HookMusic waits for a mix under way to finish);
-// everything else passes between the threads through the atomics.
+// only while it holds the device's lock (no mix is under way then); everything else
+// passes between the threads through the atomics.
 struct MusicStream {
   TuneSynth synth;
   std::atomic<bool> running{false};
@@ -65,8 +65,8 @@ struct MusicStream {
   }
 };
 
-// SDL_mixer's music hook, in the mixing thread: the tune onto the silence it hands over,
-// before the effect channels are mixed in. It allocates nothing and waits for nothing.
+// In the mixing thread: the tune onto the silence of the buffer, before the effects are
+// mixed in. It allocates nothing and waits for nothing.
 void MixMusic(void* data, Uint8* stream, int bytes) {
   auto& m = *static_cast<MusicStream*>(data);
   if (!m.running.load(std::memory_order_acquire)) return;
@@ -93,12 +93,6 @@ void MixMusic(void* data, Uint8* stream, int bytes) {
   m.progress.store(MusicStream::Pack(m.applied, m.synth.Played()), std::memory_order_release);
 }
 
-struct Effect {
-  Mix_Chunk* chunk = nullptr;
-  bool at_start = true;  // rewound, or never played: "play" sounds it from its beginning
-  bool paused = false;   // stopped part-way: "play" goes on from there
-};
-
 // The tune as last opened, kept while the same file is asked for again.
 struct Tune {
   std::string path;
@@ -111,8 +105,9 @@ struct Tune {
 
 struct SdlAudio::Impl {
   bool audio_up = false;  // SDL's audio subsystem started by us
-  bool mixer_open = false;
-  Effect effects[static_cast<int>(Channel::kCount)];
+  SDL_AudioDeviceID device = 0;
+  bool mixer_open = false;  // the device is open and mixing
+  EffectMixer effects;
 
   std::unique_ptr<MusicStream> music;  // made with the device
   uint32_t restarts = 0;               // restarts asked for (music->restarts)
@@ -127,16 +122,25 @@ struct SdlAudio::Impl {
   bool at_start = true;  // just opened: a plain "play" starts from the beginning
 
   ~Impl() {
-    if (mixer_open) {
-      Mix_HookMusic(nullptr, nullptr);
-      Mix_HaltChannel(-1);
-      for (Effect& e : effects) {
-        if (e.chunk) Mix_FreeChunk(e.chunk);
-      }
-      Mix_CloseAudio();
-    }
+    if (device != 0) SDL_CloseAudioDevice(device);  // waits for the mixing thread to end
     if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+
+  // The device's callback, in the mixing thread: silence, the tune, the effects.
+  static void Mix(void* data, Uint8* stream, int bytes) {
+    auto& self = *static_cast<Impl*>(data);
+    std::memset(stream, 0, static_cast<size_t>(std::max(bytes, 0)));
+    if (self.music) MixMusic(self.music.get(), stream, bytes);
+    self.effects.Mix(reinterpret_cast<int16_t*>(stream),
+                     static_cast<size_t>(std::max(bytes, 0)) / sizeof(int16_t));
+  }
+
+  // The mixing thread keeps away while the lock is held.
+  struct Locked {
+    explicit Locked(SDL_AudioDeviceID d) : device(d) { SDL_LockAudioDevice(device); }
+    ~Locked() { SDL_UnlockAudioDevice(device); }
+    SDL_AudioDeviceID device;
+  };
 
   void Open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -144,17 +148,52 @@ struct SdlAudio::Impl {
       return;
     }
     audio_up = true;
-    // Exactly this format, converted by SDL where the device wants another: the music
-    // hook writes 16-bit stereo at the synthesizer's rate.
-    if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
-      std::fprintf(stderr, "zanthor: no sound: %s\n", Mix_GetError());
+    music = std::make_unique<MusicStream>();
+    // Exactly this format, converted by SDL where the device wants another: the mix is
+    // 16-bit stereo at the synthesizer's rate.
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kChunkFrames;
+    want.callback = &Impl::Mix;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+      std::fprintf(stderr, "zanthor: no sound: %s\n", SDL_GetError());
       return;
     }
     mixer_open = true;
-    Mix_AllocateChannels(static_cast<int>(Channel::kCount));
-    Mix_ReserveChannels(static_cast<int>(Channel::kCount));
-    for (int c = 0; c < static_cast<int>(Channel::kCount); ++c) Mix_Volume(c, kEffectVolume);
-    music = std::make_unique<MusicStream>();
+    SDL_PauseAudioDevice(device, 0);
+  }
+
+  // Reads a WAV file into a channel's samples at the device's format; false with the
+  // reason in SDL's error text.
+  static bool ReadEffect(SDL_RWops* file, std::vector<int16_t>& samples) {
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 bytes = 0;
+    if (SDL_LoadWAV_RW(file, 1, &spec, &data, &bytes) == nullptr) return false;
+    std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, &SDL_FreeWAV);
+    if (bytes > kMaxEffectBytes) {
+      SDL_SetError("longer than any sound effect");
+      return false;
+    }
+    SDL_AudioCVT cvt{};
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2,
+                          kSampleRate) < 0) {
+      return false;
+    }
+    std::vector<Uint8> buffer(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::memcpy(buffer.data(), wav.get(), bytes);
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
+    const size_t out = static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t);
+    samples.resize(out);
+    std::memcpy(samples.data(), buffer.data(), out * sizeof(int16_t));
+    return true;
   }
 
   // --- the player -----------------------------------------------------------------
@@ -220,13 +259,13 @@ struct SdlAudio::Impl {
                    path.c_str());
       return;
     }
-    // The mixing thread keeps away from the synthesizer while the hook is gone.
-    Mix_HookMusic(nullptr, nullptr);
-    music->synth.Load(std::move(song));
-    music->applied = restarts;
-    music->progress.store(MusicStream::Pack(restarts, 0), std::memory_order_release);
+    {
+      const Locked lock(device);
+      music->synth.Load(std::move(song));
+      music->applied = restarts;
+      music->progress.store(MusicStream::Pack(restarts, 0), std::memory_order_release);
+    }
     loop.Reset(music->synth.Length());
-    Mix_HookMusic(&MixMusic, music.get());
     tune.playable = true;
   }
 
@@ -278,12 +317,10 @@ bool SdlAudio::MusicAvailable() const {
 
 void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
   if (!impl_->mixer_open) return;
-  Effect& e = impl_->effects[static_cast<int>(channel)];
-  if (e.chunk) {
-    Mix_HaltChannel(static_cast<int>(channel));
-    Mix_FreeChunk(e.chunk);
+  {
+    const Impl::Locked lock(impl_->device);
+    impl_->effects.Load(channel, {});
   }
-  e = Effect{};
   // A file that is missing or cannot be played leaves the channel silent.
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (file == nullptr) {
@@ -291,40 +328,20 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
                  path.c_str());
     return;
   }
-  e.chunk = Mix_LoadWAV_RW(file, 1);
-  if (e.chunk == nullptr) {
+  std::vector<int16_t> samples;
+  if (!Impl::ReadEffect(file, samples)) {
     std::fprintf(stderr, "zanthor: no %s sound: cannot play %s: %s\n", ChannelName(channel),
-                 path.c_str(), Mix_GetError());
+                 path.c_str(), SDL_GetError());
+    return;
   }
+  const Impl::Locked lock(impl_->device);
+  impl_->effects.Load(channel, std::move(samples));
 }
 
 void SdlAudio::ChannelCommand(Channel channel, SoundCommand command) {
   if (!impl_->mixer_open) return;
-  const int ch = static_cast<int>(channel);
-  Effect& e = impl_->effects[ch];
-  if (e.chunk == nullptr) return;
-  switch (command) {
-    case SoundCommand::Prev:  // back to the start; a sound still playing is cut off
-      Mix_HaltChannel(ch);
-      e.at_start = true;
-      e.paused = false;
-      break;
-    case SoundCommand::Play:
-      if (e.at_start) {
-        Mix_PlayChannel(ch, e.chunk, 0);
-        e.at_start = false;
-      } else if (e.paused) {
-        Mix_Resume(ch);
-      }
-      e.paused = false;
-      break;
-    case SoundCommand::Stop:
-      if (!e.at_start && !e.paused && Mix_Playing(ch)) {
-        Mix_Pause(ch);
-        e.paused = true;
-      }
-      break;
-  }
+  const Impl::Locked lock(impl_->device);
+  impl_->effects.Command(channel, command);
 }
 
 uint32_t SdlAudio::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {

@@ -1,9 +1,11 @@
-// Sound over SDL2_mixer: four effect channels and the music device's command strings.
+// Sound over SDL2's audio device, mixed by us: four effect channels and the music
+// device's command strings.
 //
-// Effects: one mixer channel per game channel, each WAV loaded once into memory.
-// Music: a MIDI file played by our own synthesizer (audio/tune_synth.h) through SDL_mixer's
-// music hook, addressed by the command strings the game sends ("open ... alias midifile",
-// "play midifile from 0", "status midifile mode", "stop", "close").
+// Effects: one channel per game channel, each WAV read once into memory at the device's
+// format (SDL reads and converts it).
+// Music: a MIDI file played by our own synthesizer (audio/tune_synth.h), addressed by the
+// command strings the game sends ("open ... alias midifile", "play midifile from 0",
+// "status midifile mode", "stop", "close").
 //
 // Without an audio device the game plays in silence; that is said once on standard error.
 #pragma once
@@ -18,7 +20,7 @@ namespace zanthor {
 
 class SdlAudio {
  public:
-  // Starts SDL's audio subsystem and opens the mixer; on failure the object stays silent.
+  // Starts SDL's audio subsystem and opens the device; on failure the object stays silent.
   SdlAudio();
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;

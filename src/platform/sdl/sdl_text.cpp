@@ -2,11 +2,17 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zanthor {
@@ -286,9 +292,58 @@ struct OpenFont {
   }
 };
 
+// A font file mapped into memory: FreeType reads its tables straight from the pages,
+// where reading it through a file stream costs a seek and a read for every table and
+// glyph (thousands of system calls at start-up for the four faces).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (int64_t{1} << 30)) {
+      void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = at;
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const std::string& path() const { return path_; }
+  // A stream over the pages, or null when the file could not be mapped.
+  SDL_RWops* Stream() const {
+    return data_ ? SDL_RWFromConstMem(data_, static_cast<int>(size_)) : nullptr;
+  }
+
+ private:
+  std::string path_;
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct FontPainter::Fonts {
   TtfLibrary library;
+  std::vector<std::unique_ptr<MappedFile>> files;  // outlive the fonts made from them
   std::array<OpenFont, kFontCount> open;
+
+  TTF_Font* Open(const FontFace& face) {
+    auto same = [&](const std::unique_ptr<MappedFile>& f) { return f->path() == face.file; };
+    auto it = std::find_if(files.begin(), files.end(), same);
+    if (it == files.end()) {
+      files.push_back(std::make_unique<MappedFile>(face.file));
+      it = files.end() - 1;
+    }
+    if (SDL_RWops* stream = (*it)->Stream()) {
+      return TTF_OpenFontIndexRW(stream, 1, face.pixel_size, face.index);
+    }
+    return TTF_OpenFontIndex(face.file.c_str(), face.pixel_size, face.index);
+  }
 };
 
 FontPainter::FontPainter() = default;
@@ -311,7 +366,7 @@ std::unique_ptr<FontPainter> FontPainter::Create(std::string& error) {
     FontFace& face = painter->faces_[static_cast<size_t>(i)];
     if (!FindFontFace(id, face, error)) return nullptr;
     OpenFont& f = painter->fonts_->open[static_cast<size_t>(i)];
-    f.font.reset(TTF_OpenFontIndex(face.file.c_str(), face.pixel_size, face.index));
+    f.font.reset(painter->fonts_->Open(face));
     if (!f.font) {
       error = face.file + ": " + TTF_GetError();
       return nullptr;
