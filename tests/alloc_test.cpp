@@ -1,12 +1,19 @@
 // Nothing is allocated per frame: a busy round (20 enemies, every bullet slot in flight,
 // explosions, shots, soul and reflector kills) plays 10,000 frames on the headless
-// platform while every heap allocation of the program is counted.
+// platform while every heap allocation of the program is counted. Nor does the tune's
+// synthesizer allocate: its Render runs in the mixing thread, where an allocation could
+// wait on a lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <vector>
 
+#include "audio/tune_synth.h"
 #include "busy_playfield.h"
 #include "test_support.h"
 
@@ -237,6 +244,28 @@ TEST_P(AllocTest, BusyFramesAllocateNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Trace, AllocTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithTrace" : "NoTrace"; });
+
+TEST(TuneSynthAllocations, RenderAllocatesNothing) {
+  std::ifstream in(std::filesystem::path(ZANTHOR_BUILD_DIR) / "bgm.mid", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  TuneSynth synth;
+  ASSERT_TRUE(synth.Load(file));
+  std::vector<int16_t> pcm(2 * 512);
+  std::vector<float> wave(2 * 512);
+  // The whole tune and into its second pass, in the mixing thread's chunks, with messages
+  // sent between them and a restart half-way.
+  const uint64_t before = allocations.load();
+  counting.store(true);
+  for (uint64_t frames = 0; frames < synth.Length() + 44100 * 5; frames += 1024) {
+    synth.Render(pcm.data(), 512);
+    synth.Render(wave.data(), 512);
+    synth.Send(0xB0, 1, static_cast<uint8_t>(frames / 1024 % 128));
+    if (frames == 1024 * 100) synth.Restart();
+  }
+  counting.store(false);
+  EXPECT_EQ(allocations.load() - before, 0u);
+  EXPECT_GE(synth.Passes(), 1u);
+}
 
 // The counter sees what it should: a check that cannot fail is no check.
 TEST(AllocCounter, CountsAllocations) {
