@@ -171,21 +171,22 @@ struct SdlAudio::Impl {
   // Reads a WAV file into a channel's samples at the device's format; false with the
   // reason in SDL's error text.
   static bool ReadEffect(SDL_RWops* file, std::vector<int16_t>& samples) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec sound{};  // the file's own format
     Uint8* data = nullptr;
     Uint32 bytes = 0;
-    if (SDL_LoadWAV_RW(file, 1, &spec, &data, &bytes) == nullptr) return false;
+    if (SDL_LoadWAV_RW(file, 1, &sound, &data, &bytes) == nullptr) return false;
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, &SDL_FreeWAV);
     if (bytes > kMaxEffectBytes) {
       SDL_SetError("longer than any sound effect");
       return false;
     }
     SDL_AudioCVT cvt{};
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2,
+    if (SDL_BuildAudioCVT(&cvt, sound.format, sound.channels, sound.freq, AUDIO_S16SYS, 2,
                           kSampleRate) < 0) {
       return false;
     }
-    std::vector<Uint8> buffer(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::vector<Uint8> buffer(static_cast<size_t>(bytes) *
+                              static_cast<size_t>(std::max(cvt.len_mult, 1)));
     std::memcpy(buffer.data(), wav.get(), bytes);
     cvt.buf = buffer.data();
     cvt.len = static_cast<int>(bytes);
