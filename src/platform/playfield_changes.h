@@ -41,9 +41,6 @@ class PlayfieldChanges {
   bool Empty() const {
     return std::all_of(rows_.begin(), rows_.end(), [](uint64_t row) { return row == 0; });
   }
-  bool Marked(int32_t column, int32_t row) const {
-    return (rows_[static_cast<size_t>(row)] >> column) & 1;
-  }
 
   // The smallest rectangle around every marked cell (empty when none is marked).
   Rect Bounds() const {
