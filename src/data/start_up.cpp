@@ -36,6 +36,7 @@ void Vorx::Form_Load() {
   if (!platform_.LoadPicture("\\vorxm.bmp", Masking, error)) {
     RuntimeError(RuntimeErrorKind::FileNotFound, platform_.PathOf("\\vorxm.bmp") + ": " + error);
   }
+  tile_sheet_.Prepare(Masking, Pattern);
 
   LoadTables();
 

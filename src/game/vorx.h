@@ -14,6 +14,7 @@
 #include "platform/raster.h"
 #include "platform/surface.h"
 #include "render/layout.h"
+#include "render/tile_sheet.h"
 
 namespace zanthor {
 
@@ -208,6 +209,7 @@ class Vorx {
   void RestoreDrawnTiles();
 
   Platform& platform_;
+  TileSheet tile_sheet_;  // what each block of Masking and Pattern draws, studied at loading
   PlayfieldChanges display_changes_;  // what changed in Display since it was last presented
   // While Display is Master wherever no tile of the lists was drawn since the last erase,
   // the erase needs to copy back only the tiles drawn: the same picture as restoring every
@@ -215,7 +217,7 @@ class Vorx {
   // else drawn into Display, or more tiles than these, and the erase restores the
   // rectangles.
   static constexpr int kMaxDrawnTiles = 1024;
-  std::array<BlitPlace, kMaxDrawnTiles> drawn_tiles_{};
+  std::array<TileSheet::Drawn, kMaxDrawnTiles> drawn_tiles_{};
   int32_t drawn_count_ = 0;
   bool drawn_overflow_ = false;
   bool display_is_master_ = false;

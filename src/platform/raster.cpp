@@ -53,6 +53,22 @@ void MaskRow(uint32_t* __restrict d, const uint32_t* __restrict m,
   for (; i < w; ++i) d[i] = (d[i] | m[i]) & c[i];
 }
 
+// Clips a copy of the w x h block at (sx, sy) of a src_w x src_h source to (x, y) of dst,
+// as BitBlt does (against the source first, shifting the destination along with it, then
+// against the destination): false when nothing is left.
+inline bool Clip(const Surface& dst, int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t src_w,
+                 int32_t src_h, int32_t& sx, int32_t& sy) {
+  if (sx < 0) { x -= sx; w += sx; sx = 0; }
+  if (sy < 0) { y -= sy; h += sy; sy = 0; }
+  w = std::min(w, src_w - sx);
+  h = std::min(h, src_h - sy);
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  w = std::min(w, dst.width - x);
+  h = std::min(h, dst.height - y);
+  return w > 0 && h > 0;
+}
+
 }  // namespace
 
 int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
@@ -66,15 +82,8 @@ int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, cons
     return result;
   }
   if (w < 0 || h < 0) return 0;
-  if (sx < 0) { x -= sx; w += sx; sx = 0; }
-  if (sy < 0) { y -= sy; h += sy; sy = 0; }
-  w = std::min(w, mask.width - sx);
-  h = std::min(h, mask.height - sy);
-  if (x < 0) { sx -= x; w += x; x = 0; }
-  if (y < 0) { sy -= y; h += y; y = 0; }
-  w = std::min(w, dst.width - x);
-  h = std::min(h, dst.height - y);
-  if (place && w > 0 && h > 0) *place = BlitPlace{x, y, w, h};
+  if (!Clip(dst, x, y, w, h, mask.width, mask.height, sx, sy)) return 1;
+  if (place) *place = BlitPlace{x, y, w, h};
   for (int32_t row = 0; row < h; ++row) {
     MaskRow(dst.Row(y + row) + x, mask.Row(sy + row) + sx, colour.Row(sy + row) + sx, w);
   }
@@ -84,17 +93,7 @@ int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, cons
 int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op) {
   if (w < 0 || h < 0) return 0;
-  // Clip against the source first, shifting the destination along with it.
-  if (sx < 0) { x -= sx; w += sx; sx = 0; }
-  if (sy < 0) { y -= sy; h += sy; sy = 0; }
-  w = std::min(w, src.width - sx);
-  h = std::min(h, src.height - sy);
-  // Then against the destination.
-  if (x < 0) { sx -= x; w += x; x = 0; }
-  if (y < 0) { sy -= y; h += y; y = 0; }
-  w = std::min(w, dst.width - x);
-  h = std::min(h, dst.height - y);
-  if (w <= 0 || h <= 0) return 1;
+  if (!Clip(dst, x, y, w, h, src.width, src.height, sx, sy)) return 1;
 
   const bool same = &dst == &src;
   for (int32_t row = 0; row < h; ++row) {

@@ -24,15 +24,16 @@ void Vorx::DrawTile(uint8_t tile, int16_t x, int16_t y, Surface& target) {
   const int32_t sx = cx + 16 * QuarterX;
   const int32_t sy = cy + 16 * QuarterY;
   // The mask first (OR: opaque pixels turn white), then the colours (AND), fused into one
-  // pass over the target.
-  BlitPlace place;
-  BltResult = MaskedBlt(target, x, y, s, s, Masking, Pattern, sx, sy, &place);
+  // pass over the target, and only over the part of the tile that is not transparent.
+  TileSheet::Drawn drawn;
+  BltResult = tile_sheet_.Draw(target, x, y, s, Masking, Pattern, sx, sy, drawn);
   if (&target != &Display) return;
+  const BlitPlace& place = drawn.place;
   display_changes_.Mark(place.x, place.y, place.w, place.h);
   if (!drawing_lists_) {
     display_is_master_ = false;  // a drawing no erase will take back
   } else if (drawn_count_ < kMaxDrawnTiles) {
-    drawn_tiles_[static_cast<size_t>(drawn_count_++)] = place;
+    drawn_tiles_[static_cast<size_t>(drawn_count_++)] = drawn;
   } else {
     drawn_overflow_ = true;
   }
@@ -75,8 +76,9 @@ void Vorx::SetMasterPicture(const char* literal) {
 
 void Vorx::RestoreDrawnTiles() {
   for (int32_t i = 0; i < drawn_count_; ++i) {
-    const BlitPlace& p = drawn_tiles_[static_cast<size_t>(i)];
-    BitBlt(Display, p.x, p.y, p.w, p.h, Master, p.x, p.y, RasterOp::SrcCopy);
+    const TileSheet::Drawn& drawn = drawn_tiles_[static_cast<size_t>(i)];
+    tile_sheet_.Restore(Display, Master, drawn);
+    const BlitPlace& p = drawn.place;
     display_changes_.Mark(p.x, p.y, p.w, p.h);
   }
 }

@@ -1,0 +1,210 @@
+#include "render/tile_sheet.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace zanthor {
+namespace {
+
+// A black mask over a white colour: the target keeps its pixel.
+bool Keeps(uint32_t m, uint32_t c) { return m == kBlack && c == kWhite; }
+
+// A white mask over a colour with nothing in the top byte: the target takes the colour.
+bool Takes(uint32_t m, uint32_t c) { return m == kWhite && c <= kWhite; }
+
+// Copies n pixels (at most 32, the widest run) between rows that do not overlap. Runs are
+// short: four pixels a step and the last one to three on their own, inline, and without a
+// loop, which the compiler would turn back into a call to memcpy that costs more than the
+// copy.
+inline void CopyPixels(uint32_t* __restrict to, const uint32_t* __restrict from, int32_t n) {
+  constexpr size_t kStep = 4 * sizeof(uint32_t);
+  switch (n >> 2) {
+    case 8: std::memcpy(to + 28, from + 28, kStep); [[fallthrough]];
+    case 7: std::memcpy(to + 24, from + 24, kStep); [[fallthrough]];
+    case 6: std::memcpy(to + 20, from + 20, kStep); [[fallthrough]];
+    case 5: std::memcpy(to + 16, from + 16, kStep); [[fallthrough]];
+    case 4: std::memcpy(to + 12, from + 12, kStep); [[fallthrough]];
+    case 3: std::memcpy(to + 8, from + 8, kStep); [[fallthrough]];
+    case 2: std::memcpy(to + 4, from + 4, kStep); [[fallthrough]];
+    case 1: std::memcpy(to, from, kStep); [[fallthrough]];
+    default: break;
+  }
+  int32_t i = n & ~3;
+  if (n - i >= 2) {
+    std::memcpy(to + i, from + i, 2 * sizeof(uint32_t));
+    i += 2;
+  }
+  if (i < n) to[i] = from[i];
+}
+
+}  // namespace
+
+void TileSheet::Prepare(const Surface& mask, const Surface& colour) {
+  mask_pixels_ = colour_pixels_ = nullptr;
+  index16_.clear();
+  index32_.clear();
+  parts_.clear();
+  runs_.clear();
+  colours_.clear();
+  if (mask.width != colour.width || mask.height != colour.height) return;
+  width_ = mask.width;
+  height_ = mask.height;
+  columns_ = width_ / kBlock;  // a part block at the right or bottom edge is never studied
+  rows_ = height_ / kBlock;
+  index16_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), -1);
+  index32_.assign(static_cast<size_t>(columns_ / 2) * static_cast<size_t>(rows_ / 2), -1);
+  for (int32_t by = 0; by < rows_; ++by) {
+    for (int32_t bx = 0; bx < columns_; ++bx) {
+      index16_[static_cast<size_t>(by * columns_ + bx)] = static_cast<int32_t>(parts_.size());
+      Study(bx * kBlock, by * kBlock, kBlock, mask, colour);
+    }
+  }
+  for (int32_t by = 0; by < rows_ / 2; ++by) {
+    for (int32_t bx = 0; bx < columns_ / 2; ++bx) {
+      index32_[static_cast<size_t>(by * (columns_ / 2) + bx)] =
+          static_cast<int32_t>(parts_.size());
+      Study(bx * 2 * kBlock, by * 2 * kBlock, 2 * kBlock, mask, colour);
+    }
+  }
+  mask_pixels_ = mask.pixels.data();
+  colour_pixels_ = colour.pixels.data();
+}
+
+void TileSheet::Study(int32_t sx, int32_t sy, int32_t s, const Surface& mask,
+                      const Surface& colour) {
+  Part part;
+  int32_t x0 = s, y0 = s, x1 = 0, y1 = 0;
+  bool two_kinds = true;
+  for (int32_t y = 0; y < s; ++y) {
+    const uint32_t* m = mask.Row(sy + y) + sx;
+    const uint32_t* c = colour.Row(sy + y) + sx;
+    for (int32_t x = 0; x < s; ++x) {
+      if (Keeps(m[x], c[x])) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x + 1);
+      y1 = std::max(y1, y + 1);
+      two_kinds = two_kinds && Takes(m[x], c[x]);
+    }
+  }
+  if (x1 > 0) part.box = BlitPlace{x0, y0, x1 - x0, y1 - y0};
+  part.runs = two_kinds;
+  if (two_kinds) {
+    part.first_run = static_cast<uint32_t>(runs_.size());
+    part.first_colour = static_cast<uint32_t>(colours_.size());
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint32_t* m = mask.Row(sy + y) + sx;
+      const uint32_t* c = colour.Row(sy + y) + sx;
+      for (int32_t x = x0; x < x1;) {
+        if (Keeps(m[x], c[x])) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < x1 && !Keeps(m[x], c[x])) colours_.push_back(c[x++]);
+        runs_.push_back(Run{static_cast<uint8_t>(y), static_cast<uint8_t>(start),
+                            static_cast<uint8_t>(x - start)});
+      }
+    }
+    part.run_count = static_cast<uint32_t>(runs_.size()) - part.first_run;
+  }
+  parts_.push_back(part);
+}
+
+bool TileSheet::PreparedFor(const Surface& mask, const Surface& colour) const {
+  return mask_pixels_ != nullptr && mask.pixels.data() == mask_pixels_ &&
+         colour.pixels.data() == colour_pixels_ && mask.width == width_ &&
+         mask.height == height_ && colour.width == width_ && colour.height == height_;
+}
+
+int32_t TileSheet::PartIndex(int32_t sx, int32_t sy, int32_t s) const {
+  if (sx < 0 || sy < 0 || sx % s != 0 || sy % s != 0) return -1;
+  if (s == kBlock && sx / kBlock < columns_ && sy / kBlock < rows_) {
+    return index16_[static_cast<size_t>(sy / kBlock * columns_ + sx / kBlock)];
+  }
+  if (s == 2 * kBlock && sx / s < columns_ / 2 && sy / s < rows_ / 2) {
+    return index32_[static_cast<size_t>(sy / s * (columns_ / 2) + sx / s)];
+  }
+  return -1;
+}
+
+BlitPlace TileSheet::BoxOf(int32_t sx, int32_t sy, int32_t s) const {
+  const int32_t i = PartIndex(sx, sy, s);
+  return i < 0 ? BlitPlace{0, 0, s, s} : parts_[static_cast<size_t>(i)].box;
+}
+
+bool TileSheet::DrawnAsRuns(int32_t sx, int32_t sy, int32_t s) const {
+  const int32_t i = PartIndex(sx, sy, s);
+  return i >= 0 && parts_[static_cast<size_t>(i)].runs;
+}
+
+int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const Surface& mask,
+                        const Surface& colour, int32_t sx, int32_t sy, Drawn& drawn) const {
+  drawn = Drawn{};
+  const int32_t index =
+      &target == &mask || &target == &colour || !PreparedFor(mask, colour) ? -1
+                                                                          : PartIndex(sx, sy, s);
+  if (index < 0) return MaskedBlt(target, x, y, s, s, mask, colour, sx, sy, &drawn.place);
+  const Part& part = parts_[static_cast<size_t>(index)];
+  const BlitPlace& b = part.box;
+  if (!part.runs) {
+    return MaskedBlt(target, x + b.x, y + b.y, b.w, b.h, mask, colour, sx + b.x, sy + b.y,
+                     &drawn.place);
+  }
+  // Where the box lands on the target, clipped.
+  const int32_t left = std::max(x + b.x, 0), top = std::max(y + b.y, 0);
+  const int32_t right = std::min(x + b.x + b.w, target.width);
+  const int32_t bottom = std::min(y + b.y + b.h, target.height);
+  if (left >= right || top >= bottom) return 1;
+  drawn.place = BlitPlace{left, top, right - left, bottom - top};
+  drawn.x = static_cast<int16_t>(x);
+  drawn.y = static_cast<int16_t>(y);
+  drawn.part = index;
+  // The target's rows through locals: a store into its pixels could otherwise change its
+  // width, as far as the compiler knows, and have it read again for every run.
+  uint32_t* const pixels = target.pixels.data();
+  const int32_t stride = target.width;
+  const uint32_t* colours = colours_.data() + part.first_colour;
+  const Run* run = runs_.data() + part.first_run;
+  for (uint32_t i = 0; i < part.run_count; ++i, ++run) {
+    const int32_t row = y + run->dy;
+    const int32_t start = x + run->dx;
+    const int32_t first = std::max(start, left);
+    const int32_t end = std::min(start + run->length, right);
+    if (row >= top && row < bottom && first < end) {
+      CopyPixels(pixels + static_cast<ptrdiff_t>(row) * stride + first, colours + (first - start),
+                 end - first);
+    }
+    colours += run->length;
+  }
+  return 1;
+}
+
+void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn) const {
+  const BlitPlace& p = drawn.place;
+  if (drawn.part < 0) {
+    BitBlt(target, p.x, p.y, p.w, p.h, from, p.x, p.y, RasterOp::SrcCopy);
+    return;
+  }
+  const Part& part = parts_[static_cast<size_t>(drawn.part)];
+  const int32_t right = std::min(p.x + p.w, from.width);
+  const int32_t bottom = std::min(p.y + p.h, from.height);
+  uint32_t* const pixels = target.pixels.data();
+  const uint32_t* const clean = from.pixels.data();
+  const int32_t stride = target.width;
+  const int32_t from_stride = from.width;
+  const Run* run = runs_.data() + part.first_run;
+  for (uint32_t i = 0; i < part.run_count; ++i, ++run) {
+    const int32_t row = drawn.y + run->dy;
+    const int32_t start = drawn.x + run->dx;
+    const int32_t first = std::max(start, p.x);
+    const int32_t end = std::min(start + run->length, right);
+    if (row >= p.y && row < bottom && first < end) {
+      CopyPixels(pixels + static_cast<ptrdiff_t>(row) * stride + first,
+                 clean + static_cast<ptrdiff_t>(row) * from_stride + first, end - first);
+    }
+  }
+}
+
+}  // namespace zanthor
