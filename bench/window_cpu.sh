@@ -4,7 +4,8 @@
 #   - the title, waiting: nobody presses a key;
 #   - a round at speed 0 (60 frames per second), replayed from the key script
 #     "1 ctrl" / "1200" (the ship sits still; the round lasts 20 s).
-# Each is measured RUNS times and the lowest run is kept (other builds may share the
+# CPU time comes from the scheduler (/proc/PID/task/*/schedstat, in nanoseconds). Each is
+# measured RUNS times and the lowest run is kept (other builds may share the
 # machine). Besides the whole process it shows the main thread (the game, its drawing and
 # the window) apart from the other threads (sound, music, SDL's helpers), the X server's
 # own share (Xvfb draws what we send it; that is not our process), and the round's frame
@@ -60,15 +61,17 @@ for n in $(seq 150 250); do
 done
 [ -n "$xvfb_pid" ] || { echo "window_cpu: no virtual X server could be started" >&2; exit 1; }
 
-hz=$(getconf CLK_TCK)
-# cpu_of PID: user + system clock ticks of a process (all its threads).
-cpu_of() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-# threads_of PID: "TID NAME TICKS" for each thread.
+# Times on a CPU from the scheduler's own accounts (nanoseconds; the clock ticks of
+# /proc/PID/stat are too coarse for a share of one or two per cent).
+hz=1000000000
+# cpu_of PID: nanoseconds on a CPU of all the threads of a process.
+cpu_of() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
+# threads_of PID: "TID NAME NANOSECONDS" for each thread.
 threads_of() {
-  local t
+  local t name
   for t in /proc/"$1"/task/*; do
-    awk -v tid="${t##*/}" '{ name = $0; sub(/^[^(]*\(/, "", name); sub(/\).*$/, "", name)
-      gsub(/ /, "_", name); sub(/^.*\) /, ""); print tid, name, $12 + $13 }' "$t/stat" 2>/dev/null ||
+    name=$(tr ' ' '_' <"$t/comm" 2>/dev/null) || continue
+    awk -v tid="${t##*/}" -v name="$name" '{ print tid, name, $1 }' "$t/schedstat" 2>/dev/null ||
       true
   done
 }
