@@ -1,12 +1,13 @@
 // Drawing tiles as runs of their coloured pixels, or over the box that can change, gives
 // the pixels of the mask OR'ed on and the colours AND'ed on, and the erase takes back
 // every pixel a draw changed.
+#include "render/tile_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "platform/raster.h"
-#include "render/tile_sheet.h"
 
 namespace zanthor {
 namespace {
@@ -23,27 +24,29 @@ Surface Random(int w, int h, uint32_t seed) {
   return s;
 }
 
-// A sheet pair of four 32 x 32 cells (and so eight 16 x 16 blocks across two rows):
+// A sheet pair of five 32 x 32 cells (and so ten 16 x 16 blocks across two rows):
 // 0 a ring, drawn as runs; 1 the same ring with one grey mask pixel and one tinted
-// transparent pixel, drawn from both sheets; 2 empty; 3 a full square, drawn as runs.
+// transparent pixel, drawn from both sheets; 2 empty; 3 a full square, drawn as runs;
+// 4 runs of every length from one to eight pixels, two to a row.
 struct Sheets {
   Surface mask, colour;
   Sheets() {
-    mask.Resize(128, 32);
-    colour.Resize(128, 32);
+    mask.Resize(160, 32);
+    colour.Resize(160, 32);
     uint32_t seed = 7;
     for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 128; ++x) {
+      for (int x = 0; x < 160; ++x) {
         const int cell = x / 32, cx = x % 32;
         const int dx = cx - 15, dy = y - 16, r2 = dx * dx + dy * dy;
         const bool ring = r2 >= 36 && r2 <= 140;  // columns 4 to 26, rows 5 to 27
-        const bool opaque = cell == 3 || ((cell == 0 || cell == 1) && ring);
+        const bool runs = (cx >= y % 5 && cx < y % 5 + y % 8 + 1) || (cx >= 20 && cx <= 20 + y % 3);
+        const bool opaque = cell == 3 || ((cell == 0 || cell == 1) && ring) || (cell == 4 && runs);
         mask.Row(y)[x] = opaque ? kWhite : kBlack;
         colour.Row(y)[x] = opaque ? Noise(seed) : kWhite;
       }
     }
-    mask.Row(16)[32 + 15] = 0x00808080;    // neither transparent nor opaque
-    colour.Row(2)[32 + 30] = 0x00FF00FF;   // a transparent pixel that tints
+    mask.Row(16)[32 + 15] = 0x00808080;   // neither transparent nor opaque
+    colour.Row(2)[32 + 30] = 0x00FF00FF;  // a transparent pixel that tints
   }
 };
 
@@ -57,13 +60,14 @@ TEST(TileSheet, StudiesWhatEachBlockCanChange) {
     bool runs;
   } cases[] = {
       {0, 0, 32, {4, 5, 23, 23}, true},
-      {32, 0, 32, {4, 2, 27, 26}, false},   // the tint widens the box
-      {64, 0, 32, {0, 0, 0, 0}, true},      // nothing to draw
+      {32, 0, 32, {4, 2, 27, 26}, false},  // the tint widens the box
+      {64, 0, 32, {0, 0, 0, 0}, true},     // nothing to draw
       {96, 0, 32, {0, 0, 32, 32}, true},
-      {0, 0, 16, {4, 5, 12, 11}, true},     // the ring's top-left quarter
+      {128, 0, 32, {0, 0, 23, 32}, true},
+      {0, 0, 16, {4, 5, 12, 11}, true},  // the ring's top-left quarter
       {80, 16, 16, {0, 0, 0, 0}, true},
       {16, 0, 32, {0, 0, 32, 32}, false},   // off the 32-pixel grid: not studied
-      {128, 0, 32, {0, 0, 32, 32}, false},  // beyond the sheet
+      {160, 0, 32, {0, 0, 32, 32}, false},  // beyond the sheet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " size " << c.s);
@@ -85,15 +89,15 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
   sheet.Prepare(sheets.mask, sheets.colour);
   const Surface background = Random(96, 80, 3);
   const int places[][2] = {{10, 10}, {-5, 20}, {-20, -20}, {80, 60}, {70, -3},
-                           {90, 75}, {-32, 0}, {96, 10}, {10, 80}};
-  for (int cell = 0; cell < 4; ++cell) {
+                           {90, 75}, {-32, 0}, {96, 10},   {10, 80}};
+  for (int cell = 0; cell < 5; ++cell) {
     for (int q = 0; q < 5; ++q) {  // the whole cell, then its four quarters
       const int s = q == 0 ? 32 : 16;
       const int sx = 32 * cell + (q == 0 ? 0 : 16 * ((q - 1) % 2));
       const int sy = q == 0 ? 0 : 16 * ((q - 1) / 2);
       for (const auto& at : places) {
-        SCOPED_TRACE(testing::Message() << "cell " << cell << " part " << q << " at " << at[0]
-                                        << "," << at[1]);
+        SCOPED_TRACE(testing::Message()
+                     << "cell " << cell << " part " << q << " at " << at[0] << "," << at[1]);
         Surface expected = background;
         const int32_t want =
             MaskedBlt(expected, at[0], at[1], s, s, sheets.mask, sheets.colour, sx, sy);

@@ -8,34 +8,40 @@ namespace zanthor {
 namespace {
 
 // A black mask over a white colour: the target keeps its pixel.
-bool Keeps(uint32_t m, uint32_t c) { return m == kBlack && c == kWhite; }
+bool Keeps(uint32_t m, uint32_t c) {
+  return m == kBlack && c == kWhite;
+}
 
 // A white mask over a colour with nothing in the top byte: the target takes the colour.
-bool Takes(uint32_t m, uint32_t c) { return m == kWhite && c <= kWhite; }
+bool Takes(uint32_t m, uint32_t c) {
+  return m == kWhite && c <= kWhite;
+}
 
-// Copies n pixels (at most 32, the widest run) between rows that do not overlap. Runs are
-// short: four pixels a step and the last one to three on their own, inline, and without a
-// loop, which the compiler would turn back into a call to memcpy that costs more than the
-// copy.
+// Copies N pixels between rows that do not overlap: a fixed size, so the copy is a move
+// or two and never a call or a loop.
+template <int N>
+inline void CopyPiece(uint32_t* __restrict to, const uint32_t* __restrict from) {
+  std::memcpy(to, from, N * sizeof(uint32_t));
+}
+
+// Copies `count` pieces of N pixels onto `to` (a block's corner on a target `stride` pixels
+// a row) from the colours, at each piece's colour index, or from a picture laid out like
+// the target; returns the piece after the last.
+template <int N, bool kColours, typename Piece>
+const Piece* CopyEach(const Piece* piece, uint32_t count, uint32_t* to, int32_t stride,
+                      const uint32_t* from) {
+  for (const Piece* end = piece + count; piece != end; ++piece) {
+    const ptrdiff_t at = static_cast<ptrdiff_t>(piece->dy) * stride + piece->dx;
+    CopyPiece<N>(to + at, kColours ? from + piece->colour : from + at);
+  }
+  return piece;
+}
+
+// Copies n pixels (a clipped run) between rows that do not overlap.
 inline void CopyPixels(uint32_t* __restrict to, const uint32_t* __restrict from, int32_t n) {
-  constexpr size_t kStep = 4 * sizeof(uint32_t);
-  switch (n >> 2) {
-    case 8: std::memcpy(to + 28, from + 28, kStep); [[fallthrough]];
-    case 7: std::memcpy(to + 24, from + 24, kStep); [[fallthrough]];
-    case 6: std::memcpy(to + 20, from + 20, kStep); [[fallthrough]];
-    case 5: std::memcpy(to + 16, from + 16, kStep); [[fallthrough]];
-    case 4: std::memcpy(to + 12, from + 12, kStep); [[fallthrough]];
-    case 3: std::memcpy(to + 8, from + 8, kStep); [[fallthrough]];
-    case 2: std::memcpy(to + 4, from + 4, kStep); [[fallthrough]];
-    case 1: std::memcpy(to, from, kStep); [[fallthrough]];
-    default: break;
-  }
-  int32_t i = n & ~3;
-  if (n - i >= 2) {
-    std::memcpy(to + i, from + i, 2 * sizeof(uint32_t));
-    i += 2;
-  }
-  if (i < n) to[i] = from[i];
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) CopyPiece<4>(to + i, from + i);
+  for (; i < n; ++i) to[i] = from[i];
 }
 
 }  // namespace
@@ -46,6 +52,7 @@ void TileSheet::Prepare(const Surface& mask, const Surface& colour) {
   index32_.clear();
   parts_.clear();
   runs_.clear();
+  pieces_.clear();
   colours_.clear();
   if (mask.width != colour.width || mask.height != colour.height) return;
   width_ = mask.width;
@@ -62,8 +69,7 @@ void TileSheet::Prepare(const Surface& mask, const Surface& colour) {
   }
   for (int32_t by = 0; by < rows_ / 2; ++by) {
     for (int32_t bx = 0; bx < columns_ / 2; ++bx) {
-      index32_[static_cast<size_t>(by * (columns_ / 2) + bx)] =
-          static_cast<int32_t>(parts_.size());
+      index32_[static_cast<size_t>(by * (columns_ / 2) + bx)] = static_cast<int32_t>(parts_.size());
       Study(bx * 2 * kBlock, by * 2 * kBlock, 2 * kBlock, mask, colour);
     }
   }
@@ -108,14 +114,57 @@ void TileSheet::Study(int32_t sx, int32_t sy, int32_t s, const Surface& mask,
       }
     }
     part.run_count = static_cast<uint32_t>(runs_.size()) - part.first_run;
+    CutIntoPieces(part);
   }
   parts_.push_back(part);
 }
 
+void TileSheet::CutIntoPieces(Part& part) {
+  std::vector<Piece> fours, twos, ones;
+  uint32_t colour = 0;
+  for (uint32_t i = 0; i < part.run_count; ++i) {
+    const Run& r = runs_[part.first_run + i];
+    const auto piece = [&](int32_t at) {
+      return Piece{r.dy, static_cast<uint8_t>(r.dx + at), static_cast<uint16_t>(colour + at)};
+    };
+    if (r.length >= 4) {
+      int32_t at = 0;
+      for (; at + 4 <= r.length; at += 4) fours.push_back(piece(at));
+      if (at < r.length) fours.push_back(piece(r.length - 4));  // overlapping the one before
+    } else if (r.length >= 2) {
+      twos.push_back(piece(0));
+      if (r.length == 3) twos.push_back(piece(1));
+    } else {
+      ones.push_back(piece(0));
+    }
+    colour += r.length;
+  }
+  part.first_piece = static_cast<uint32_t>(pieces_.size());
+  part.fours = static_cast<uint16_t>(fours.size());
+  part.twos = static_cast<uint16_t>(twos.size());
+  part.ones = static_cast<uint16_t>(ones.size());
+  pieces_.insert(pieces_.end(), fours.begin(), fours.end());
+  pieces_.insert(pieces_.end(), twos.begin(), twos.end());
+  pieces_.insert(pieces_.end(), ones.begin(), ones.end());
+}
+
+// The part's pieces onto `to`, the block's corner on a target `stride` pixels a row, from
+// the part's colours (each piece says where its own are) or from a picture of the same
+// row length at the same place as the target.
+template <TileSheet::From kFrom>
+void TileSheet::CopyPieces(const Part& part, uint32_t* to, int32_t stride,
+                           const uint32_t* from) const {
+  const Piece* piece = pieces_.data() + part.first_piece;
+  constexpr bool kColours = kFrom == From::Colours;
+  piece = CopyEach<4, kColours>(piece, part.fours, to, stride, from);
+  piece = CopyEach<2, kColours>(piece, part.twos, to, stride, from);
+  CopyEach<1, kColours>(piece, part.ones, to, stride, from);
+}
+
 bool TileSheet::PreparedFor(const Surface& mask, const Surface& colour) const {
   return mask_pixels_ != nullptr && mask.pixels.data() == mask_pixels_ &&
-         colour.pixels.data() == colour_pixels_ && mask.width == width_ &&
-         mask.height == height_ && colour.width == width_ && colour.height == height_;
+         colour.pixels.data() == colour_pixels_ && mask.width == width_ && mask.height == height_ &&
+         colour.width == width_ && colour.height == height_;
 }
 
 int32_t TileSheet::PartIndex(int32_t sx, int32_t sy, int32_t s) const {
@@ -142,9 +191,9 @@ bool TileSheet::DrawnAsRuns(int32_t sx, int32_t sy, int32_t s) const {
 int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const Surface& mask,
                         const Surface& colour, int32_t sx, int32_t sy, Drawn& drawn) const {
   drawn = Drawn{};
-  const int32_t index =
-      &target == &mask || &target == &colour || !PreparedFor(mask, colour) ? -1
-                                                                          : PartIndex(sx, sy, s);
+  const int32_t index = &target == &mask || &target == &colour || !PreparedFor(mask, colour)
+                            ? -1
+                            : PartIndex(sx, sy, s);
   if (index < 0) return MaskedBlt(target, x, y, s, s, mask, colour, sx, sy, &drawn.place);
   const Part& part = parts_[static_cast<size_t>(index)];
   const BlitPlace& b = part.box;
@@ -161,6 +210,12 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
   drawn.x = static_cast<int16_t>(x);
   drawn.y = static_cast<int16_t>(y);
   drawn.part = index;
+  if (drawn.place.w == b.w && drawn.place.h == b.h) {
+    // Wholly on the target: in pieces.
+    uint32_t* const corner = target.pixels.data() + static_cast<ptrdiff_t>(y) * target.width + x;
+    CopyPieces<From::Colours>(part, corner, target.width, colours_.data() + part.first_colour);
+    return 1;
+  }
   // The target's rows through locals: a store into its pixels could otherwise change its
   // width, as far as the compiler knows, and have it read again for every run.
   uint32_t* const pixels = target.pixels.data();
@@ -188,6 +243,12 @@ void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn
     return;
   }
   const Part& part = parts_[static_cast<size_t>(drawn.part)];
+  if (p.w == part.box.w && p.h == part.box.h && from.width == target.width) {
+    const ptrdiff_t corner = static_cast<ptrdiff_t>(drawn.y) * target.width + drawn.x;
+    CopyPieces<From::Picture>(part, target.pixels.data() + corner, target.width,
+                              from.pixels.data() + corner);
+    return;
+  }
   const int32_t right = std::min(p.x + p.w, from.width);
   const int32_t bottom = std::min(p.y + p.h, from.height);
   uint32_t* const pixels = target.pixels.data();

@@ -6,8 +6,11 @@
 // Where a tile holds only these two kinds, as the sheets are meant to, it is kept as the
 // runs of its coloured pixels, row by row, with their colours side by side: drawing it
 // copies those colours onto the target and touches nothing else, and erasing it copies the
-// same runs back from the background. Any other tile is drawn over the box of its pixels
-// that can change a target, with the mask OR'ed on and the colours AND'ed on.
+// same runs back from the background. A tile wholly on the target goes in pieces of a
+// fixed size, four, two or one pixels, so that no copy needs a length: a run's last four
+// overlap the ones before, writing the same colours again. Any other tile is drawn over
+// the box of its pixels that can change a target, with the mask OR'ed on and the colours
+// AND'ed on.
 //
 // Either way the target gets exactly the pixels of the mask OR'ed on and the colours
 // AND'ed on over the whole tile (targets hold 0x00RRGGBB pixels).
@@ -27,9 +30,9 @@ class TileSheet {
 
   // Where a draw went, for its erase.
   struct Drawn {
-    BlitPlace place;        // where pixels may have changed, clipped to the target
-    int16_t x = 0, y = 0;   // where the block's corner went
-    int32_t part = -1;      // the part drawn as runs, or -1 for a box drawn whole
+    BlitPlace place;       // where pixels may have changed, clipped to the target
+    int16_t x = 0, y = 0;  // where the block's corner went
+    int32_t part = -1;     // the part drawn as runs, or -1 for a box drawn whole
   };
 
   // Studies the sheet pair. Until then, and for sheets other than these, every tile is
@@ -53,16 +56,29 @@ class TileSheet {
   struct Run {
     uint8_t dy, dx, length;  // within the block
   };
+  // A fixed-size piece of a run: where it lies in the block, and where its colours are
+  // among the part's.
+  struct Piece {
+    uint8_t dy, dx;
+    uint16_t colour;
+  };
   struct Part {
-    BlitPlace box;          // what can change, relative to the block's corner
-    bool runs = false;      // drawn as runs (else the box, from both sheets)
+    BlitPlace box;      // what can change, relative to the block's corner
+    bool runs = false;  // drawn as runs (else the box, from both sheets)
     uint32_t first_run = 0, run_count = 0;
     uint32_t first_colour = 0;  // the runs' colours follow one another from here
+    // The same runs as pieces of four, then two, then one pixel.
+    uint32_t first_piece = 0;
+    uint16_t fours = 0, twos = 0, ones = 0;
   };
 
   bool PreparedFor(const Surface& mask, const Surface& colour) const;
   int32_t PartIndex(int32_t sx, int32_t sy, int32_t s) const;
   void Study(int32_t sx, int32_t sy, int32_t s, const Surface& mask, const Surface& colour);
+  void CutIntoPieces(Part& part);
+  enum class From { Colours, Picture };
+  template <From kFrom>
+  void CopyPieces(const Part& part, uint32_t* to, int32_t stride, const uint32_t* from) const;
 
   const uint32_t* mask_pixels_ = nullptr;
   const uint32_t* colour_pixels_ = nullptr;
@@ -73,6 +89,7 @@ class TileSheet {
   std::vector<int32_t> index16_, index32_;
   std::vector<Part> parts_;
   std::vector<Run> runs_;
+  std::vector<Piece> pieces_;
   std::vector<uint32_t> colours_;
 };
 
