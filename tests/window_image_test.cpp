@@ -1,7 +1,8 @@
 // The window image kept up to date in a picture elsewhere (a locked texture, the window's
 // surface): after every present, every change of a control and every loss, the picture is
 // the window as composing all of it from scratch shows it, and nothing outside the
-// rectangle the update names is touched.
+// rectangle the update names, nor outside the changed cells and the rest it says, is
+// touched.
 #include "render/window_image.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     std::function<void()> act;
     bool present;
     bool partial = false;  // the present says what changed
+    bool cells = false;    // and the update writes those cells one by one
   };
   const std::vector<Step> steps = {
       {"the first showing, from the display as it is", [] {}, false},
@@ -165,7 +167,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
        [&] { display = presented; target.Scribble({0, 0, kWindowWidth, kWindowHeight}); image.Repaint(); }, false},
       {"a present of the same display", [] {}, true},
       {"nothing changed", [] {}, false},
-      {"a present that changed two places", [&] { patch(5, 7, 30, 20, 10); patch(300, 200, 64, 64, 11); }, true, true},
+      {"a present that changed two places", [&] { patch(5, 7, 30, 20, 10); patch(300, 200, 64, 64, 11); }, true, true, true},
       {"a present that changed nothing", [] {}, true, true},
       {"a present that changed a place under a box",
        [&] { show(ControlId::GETREADY); patch(ready.x - kDisplayLeft + 3, ready.y - kDisplayTop + 2, 20, 5, 12); }, true, true},
@@ -181,9 +183,27 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     const std::vector<uint32_t> before = target.buffer;
     const PlayfieldChanges* changed = step.partial ? &changes : nullptr;
     const WindowRect named = image.Changes(step.present, changed);
-    const WindowRect wrote =
-        image.Update(target.View(), step.present ? &display : nullptr, display, changed);
+    WindowRect besides;
+    bool by_cells = false;
+    const WindowRect wrote = image.Update(target.View(), step.present ? &display : nullptr,
+                                          display, changed, &besides, &by_cells);
     if (step.present) presented = display;
+    // Where the update may have written, as it says: its cells one by one, and the rest.
+    std::vector<uint8_t> may(size_t{kWindowWidth} * kWindowHeight, 0);
+    const auto allow = [&](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+      for (int32_t y = y0; y < y0 + h; ++y) {
+        for (int32_t x = x0; x < x0 + w; ++x) may[static_cast<size_t>(y * kWindowWidth + x)] = 1;
+      }
+    };
+    allow(besides.x, besides.y, besides.w, besides.h);
+    if (by_cells) {
+      changes.ForEachRect([&](const PlayfieldChanges::Rect& r) {
+        allow(r.x + kDisplayLeft, r.y + kDisplayTop, r.w, r.h);
+      });
+    } else {
+      EXPECT_EQ(besides, wrote);
+    }
+    if (step.cells) EXPECT_TRUE(by_cells);
     changes.Clear();
     EXPECT_EQ(wrote, named);
 
@@ -194,7 +214,8 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
         if (target.At(x, y) != want.At(x, y)) ++wrong;
         const bool in = x >= wrote.x && x < wrote.x + wrote.w && y >= wrote.y && y < wrote.y + wrote.h;
         const size_t at = static_cast<size_t>((y + Target::kTop) * Target::kPitch + x + Target::kLeft);
-        if (!in && target.buffer[at] != before[at]) ++outside;
+        const bool said = may[static_cast<size_t>(y * kWindowWidth + x)] != 0;
+        if ((!in || !said) && target.buffer[at] != before[at]) ++outside;
       }
     }
     EXPECT_EQ(wrong, 0);

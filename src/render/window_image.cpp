@@ -145,11 +145,17 @@ uint32_t WindowImage::CoverTouched(uint32_t cover, const PlayfieldChanges* chang
 }
 
 WindowRect WindowImage::Changes(bool presenting, const PlayfieldChanges* changed) const {
+  const WindowRect r = ChangesBesideCells(presenting, changed);
+  if (repaint_ || !presenting) return r;
+  return Union(r, ChangedPart(Effective(changed)));
+}
+
+WindowRect WindowImage::ChangesBesideCells(bool presenting, const PlayfieldChanges* changed) const {
   if (repaint_) return kWhole;
   changed = Effective(changed);
   WindowRect r;
   if (presenting) {
-    r = ChangedPart(changed);
+    if (changed == nullptr) r = kPlayfield;
     const uint32_t touched = CoverTouched(Cover(), changed);
     for (int i = 0; i < kControlCount; ++i) {
       if (touched & Bit(i)) r = Union(r, OnPlayfield(i));
@@ -315,13 +321,16 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
 }
 
 WindowRect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest,
-                               const PlayfieldChanges* changed) {
+                               const PlayfieldChanges* changed, WindowRect* besides_cells,
+                               bool* by_cells) {
   if (presented &&
       (presented->width != kPlayfieldWidth || presented->height != kPlayfieldHeight)) {
     presented = nullptr;
   }
   changed = Effective(changed);
   const WindowRect changes = Changes(presented != nullptr, changed);
+  if (besides_cells) *besides_cells = ChangesBesideCells(presented != nullptr, changed);
+  if (by_cells) *by_cells = presented != nullptr && changed != nullptr && !repaint_;
   if (changes.Empty()) return changes;
   if (!cache_ready_) ComposeCache();
   const uint32_t cover = Cover();

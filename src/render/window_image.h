@@ -76,13 +76,19 @@ class WindowImage {
   // changed cells (all of it without `changed`) and the boxes over them when a display is
   // presented, everything after Repaint.
   WindowRect Changes(bool presenting, const PlayfieldChanges* changed = nullptr) const;
+  // The same but for the changed cells themselves (which `changed`, when it stands, holds).
+  WindowRect ChangesBesideCells(bool presenting, const PlayfieldChanges* changed = nullptr) const;
   // Brings `target` up to date: `presented` is the playfield presented now (read here, not
   // kept), null when none was; `changed` marks where it differs from the one presented
   // before (null: anywhere). Writes only inside Changes(presented != null, changed) and
   // returns it. `latest` stands in for the playfield when the whole picture is painted
   // without a present.
+  // With `besides_cells`, also says what it wrote apart from the changed cells themselves
+  // (the boxes over them and the panel), and whether it wrote those cells one by one (else
+  // the whole playfield, which `besides_cells` then holds).
   WindowRect Update(PixelView target, const Surface* presented, const Surface& latest,
-                    const PlayfieldChanges* changed = nullptr);
+                    const PlayfieldChanges* changed = nullptr,
+                    WindowRect* besides_cells = nullptr, bool* by_cells = nullptr);
   // The picture as the last update left it on `target`, without anything drawn over it since.
   void CopyShown(PixelView target, Surface& out);
 

@@ -968,14 +968,33 @@ void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool car
     }
     whole = true;
   }
-  std::array<SDL_Rect, 2> rects{};
+  // The changed cells go to the screen one by one while they are few: the window system
+  // then copies what changed, not the box around it all.
+  constexpr int kMostCells = 32;
+  std::array<SDL_Rect, kMostCells + 2> rects{};
   int count = 0;
   if (direct_) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display, Unshown(presented));
-    if (presented) unshown_.Clear();
+    WindowRect besides;
+    bool by_cells = false;
+    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display,
+                                        Unshown(presented), &besides, &by_cells);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    if (!r.Empty()) rects[count++] = SDL_Rect{viewport_.x + r.x, viewport_.y + r.y, r.w, r.h};
+    const auto add = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+      if (w > 0 && h > 0) rects[count++] = SDL_Rect{viewport_.x + x, viewport_.y + y, w, h};
+    };
+    if (by_cells) {
+      unshown_.ForEachRect([&](const PlayfieldChanges::Rect& c) {
+        if (count <= kMostCells) add(kDisplayLeft + c.x, kDisplayTop + c.y, c.w, c.h);
+      });
+      if (count > kMostCells) count = 0;  // too many: the box around them all
+    }
+    if (by_cells && count > 0) {
+      add(besides.x, besides.y, besides.w, besides.h);
+    } else {
+      add(r.x, r.y, r.w, r.h);
+    }
+    if (presented) unshown_.Clear();
   } else {
     WindowRect r = image_->Update(FrameView(), presented, game_->Display, Unshown(presented));
     if (presented) unshown_.Clear();
