@@ -22,7 +22,9 @@ namespace zanthor {
 namespace {
 
 constexpr int kSampleRate = TuneSynth::kSampleRate;  // the synthesizer's own: no conversion
-constexpr int kChunkFrames = 512;  // about 12 ms: a shot sounds with the key press
+// About 23 ms a buffer: a shot still sounds with the key press, and the mixing thread
+// wakes half as often as with 512.
+constexpr int kChunkFrames = 1024;
 constexpr size_t kMaxTuneBytes = 64u << 20;  // no tune is this long
 constexpr uint32_t kMaxEffectBytes = 64u << 20;  // nor any sound effect
 
