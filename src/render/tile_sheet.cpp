@@ -61,6 +61,9 @@ void TileSheet::Prepare(const Surface& mask, const Surface& colour) {
   rows_ = height_ / kBlock;
   index16_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), -1);
   index32_.assign(static_cast<size_t>(columns_ / 2) * static_cast<size_t>(rows_ / 2), -1);
+  // Room for the coloured pixels of most sheets, once for the 16 x 16 blocks and once for
+  // the tiles (sprites leave much of a sheet transparent); more is found as needed.
+  colours_.reserve(static_cast<size_t>(width_) * static_cast<size_t>(height_));
   for (int32_t by = 0; by < rows_; ++by) {
     for (int32_t bx = 0; bx < columns_; ++bx) {
       index16_[static_cast<size_t>(by * columns_ + bx)] = static_cast<int32_t>(parts_.size());
@@ -120,32 +123,45 @@ void TileSheet::Study(int32_t sx, int32_t sy, int32_t s, const Surface& mask,
 }
 
 void TileSheet::CutIntoPieces(Part& part) {
-  std::vector<Piece> fours, twos, ones;
+  // Counted first, then written in place: fours, then twos, then ones.
+  const Run* const runs = runs_.data() + part.first_run;
+  uint32_t fours = 0, twos = 0, ones = 0;
+  for (uint32_t i = 0; i < part.run_count; ++i) {
+    const int32_t length = runs[i].length;
+    if (length >= 4) {
+      fours += static_cast<uint32_t>((length + 3) / 4);
+    } else if (length >= 2) {
+      twos += static_cast<uint32_t>(length - 1);
+    } else {
+      ++ones;
+    }
+  }
+  part.first_piece = static_cast<uint32_t>(pieces_.size());
+  part.fours = static_cast<uint16_t>(fours);
+  part.twos = static_cast<uint16_t>(twos);
+  part.ones = static_cast<uint16_t>(ones);
+  pieces_.resize(pieces_.size() + fours + twos + ones);
+  Piece* four = pieces_.data() + part.first_piece;
+  Piece* two = four + fours;
+  Piece* one = two + twos;
   uint32_t colour = 0;
   for (uint32_t i = 0; i < part.run_count; ++i) {
-    const Run& r = runs_[part.first_run + i];
+    const Run& r = runs[i];
     const auto piece = [&](int32_t at) {
       return Piece{r.dy, static_cast<uint8_t>(r.dx + at), static_cast<uint16_t>(colour + at)};
     };
     if (r.length >= 4) {
       int32_t at = 0;
-      for (; at + 4 <= r.length; at += 4) fours.push_back(piece(at));
-      if (at < r.length) fours.push_back(piece(r.length - 4));  // overlapping the one before
+      for (; at + 4 <= r.length; at += 4) *four++ = piece(at);
+      if (at < r.length) *four++ = piece(r.length - 4);  // overlapping the one before
     } else if (r.length >= 2) {
-      twos.push_back(piece(0));
-      if (r.length == 3) twos.push_back(piece(1));
+      *two++ = piece(0);
+      if (r.length == 3) *two++ = piece(1);
     } else {
-      ones.push_back(piece(0));
+      *one++ = piece(0);
     }
     colour += r.length;
   }
-  part.first_piece = static_cast<uint32_t>(pieces_.size());
-  part.fours = static_cast<uint16_t>(fours.size());
-  part.twos = static_cast<uint16_t>(twos.size());
-  part.ones = static_cast<uint16_t>(ones.size());
-  pieces_.insert(pieces_.end(), fours.begin(), fours.end());
-  pieces_.insert(pieces_.end(), twos.begin(), twos.end());
-  pieces_.insert(pieces_.end(), ones.begin(), ones.end());
 }
 
 // The part's pieces onto `to`, the block's corner on a target `stride` pixels a row, from
