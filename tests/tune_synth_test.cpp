@@ -31,6 +31,16 @@ std::vector<float> Play(TuneSynth& synth, double seconds) {
   return out;
 }
 
+// Fills `out` (stereo) in uneven chunks of about `chunk` frames, none a control block.
+template <typename Sample>
+void PlayInChunks(TuneSynth& synth, std::vector<Sample>& out, size_t chunk, size_t spread) {
+  for (size_t at = 0; at < out.size() / 2;) {
+    const size_t n = std::min<size_t>(chunk + at % spread, out.size() / 2 - at);
+    synth.Render(out.data() + 2 * at, n);
+    at += n;
+  }
+}
+
 // Root mean square and peak of both channels, over the whole of `s` or from `from` seconds.
 double Rms(const std::vector<float>& s, double from = 0) {
   const size_t a = std::min(s.size(), 2 * static_cast<size_t>(from * kRate));
@@ -142,11 +152,7 @@ TEST(TuneSynth, RendersTheSameSamplesWhateverTheChunksAndAfterRestart) {
   ASSERT_TRUE(b.Load(file));
   const std::vector<float> first = Play(a, 3);
   std::vector<float> chunked(first.size());
-  for (size_t at = 0; at < chunked.size() / 2;) {  // uneven chunks, none a control block
-    const size_t n = std::min<size_t>(333 + at % 7, chunked.size() / 2 - at);
-    b.Render(chunked.data() + 2 * at, n);
-    at += n;
-  }
+  PlayInChunks(b, chunked, 333, 7);
   EXPECT_EQ(std::memcmp(first.data(), chunked.data(), first.size() * sizeof(float)), 0);
   a.Restart();
   EXPECT_EQ(a.Played(), 0u);
@@ -212,6 +218,57 @@ TEST(TuneSynth, ANoteSoundsAndAfterItsReleaseFallsSilent) {
   const std::vector<float> after = Play(synth, 4);
   EXPECT_LT(Db(Peak(after, 3.5)), -90);
   EXPECT_EQ(synth.ActiveVoices(), 0);
+}
+
+// A let-go note ends once its share of the output is no longer heard: on a quiet channel
+// sooner than on a loud one, and never while it can still be heard.
+TEST(TuneSynth, AFadingNoteEndsOnceItIsNoLongerHeard) {
+  struct Ending {
+    double after;    // seconds from the note-off to the voice's end; negative: it never did
+    double last_db;  // the peak of the last 10 ms before it, dBFS
+  };
+  auto release = [](int volume) {
+    TuneSynth synth;
+    synth.Send(0xC0, 50, 0);  // synth strings: a 1 s release
+    synth.Send(0xB0, 91, 0);  // dry: only the voice is heard
+    synth.Send(0xB0, 7, static_cast<uint8_t>(volume));
+    synth.Send(0x90, 60, 100);
+    Play(synth, 0.6);
+    synth.Send(0x80, 60, 0);
+    std::vector<float> last;
+    for (int step = 1; step <= 300; ++step) {
+      std::vector<float> s = Play(synth, 0.01);
+      if (synth.ActiveVoices() == 0) return Ending{0.01 * step, Db(Peak(last))};
+      last = std::move(s);
+    }
+    return Ending{-1, 0};
+  };
+  const Ending loud = release(127), quiet = release(20);
+  ASSERT_GT(loud.after, 0);
+  ASSERT_GT(quiet.after, 0);
+  EXPECT_LT(loud.after, 0.9) << "ends before its release has fallen the whole 60 dB";
+  EXPECT_LT(quiet.after, loud.after - 0.2);
+  EXPECT_LT(loud.last_db, -60);
+  EXPECT_LT(quiet.last_db, -60);
+}
+
+// The 16-bit samples are the float ones scaled and rounded half away from zero (in float
+// arithmetic), whatever the chunks they are asked for in.
+TEST(TuneSynth, SixteenBitSamplesAreTheFloatSamplesRounded) {
+  const std::vector<uint8_t> file = BuiltTune();
+  TuneSynth a, b;
+  ASSERT_TRUE(a.Load(file));
+  ASSERT_TRUE(b.Load(file));
+  const std::vector<float> wave = Play(a, 2);
+  std::vector<int16_t> pcm(wave.size());
+  PlayInChunks(b, pcm, 509, 5);
+  size_t wrong = 0;
+  for (size_t i = 0; i < wave.size(); ++i) {
+    const float x = std::clamp(wave[i], -1.0f, 1.0f) * 32767.0f;
+    wrong += pcm[i] != static_cast<int16_t>(x < 0 ? x - 0.5f : x + 0.5f) ? 1 : 0;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(Rms(wave), 0.01);
 }
 
 TEST(TuneSynth, TheSustainPedalHoldsNotesUntilItIsLifted) {

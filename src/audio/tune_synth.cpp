@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/tune_instruments.h"
 
 namespace zanthor {
@@ -22,12 +26,15 @@ constexpr int kBlock = TuneSynth::kControlSamples;
 constexpr float kRate = static_cast<float>(TuneSynth::kSampleRate);
 constexpr float kTick = kBlock / kRate;  // seconds of one control block
 constexpr int kLanes = 4;                // voices filtered side by side
-constexpr int kGroups = TuneSynth::kVoices / kLanes;
 constexpr int kChannels = 16;
 constexpr int kDrumChannel = 9;
 constexpr size_t kEventsPerTick = 256;  // more in one block wait for the next
 constexpr uint64_t kShortestLoop = TuneSynth::kSampleRate / 100;  // shorter songs play once
 constexpr float kSilent = 1e-3f;  // -60 dB: a voice this quiet is over
+// And a fading voice whose share of the output has fallen this low (-72 dBFS, a few steps
+// of the 16-bit output and some 50 dB under the tune) is over too: the rest of its tail
+// would not be heard, only paid for.
+constexpr float kInaudible = 2.5e-4f;
 // The highest pitch an oscillator takes, in cycles a sample: 10.5 kHz, above MIDI's note
 // 124. Below a quarter, four samples move a phase less than a whole cycle.
 constexpr float kTopStep = 0.2375f;
@@ -63,14 +70,12 @@ inline F4 Load4(const float* p) {
 inline void Store4(float* p, F4 v) {
   std::memcpy(p, &v, sizeof v);
 }
-inline F4 Abs4(F4 v) {
-  return v < 0.0f ? -v : v;
+// The four where a comparison held (all bits set), 0 elsewhere.
+inline F4 Where(I4 mask, F4 v) {
+  return reinterpret_cast<F4>(mask & reinterpret_cast<I4>(v));
 }
-// The fractional part, for values from -2^31 to 2^31.
-inline F4 Fraction4(F4 v) {
-  const F4 whole = __builtin_convertvector(__builtin_convertvector(v, I4), F4);
-  const F4 f = v - whole;
-  return f < 0.0f ? f + 1.0f : f;
+inline F4 Abs4(F4 v) {
+  return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & 0x7FFFFFFF);
 }
 
 // ---- cheap, exact-every-time math ---------------------------------------------------------
@@ -116,11 +121,21 @@ inline float Sine01(float x) {
   return -(0.225f * (y * b - y) + y);
 }
 
-// The same for four phases at once.
+// The same for four phases at once, the terms gathered: -(0.225 (y |y| - y) + y).
 inline F4 Sine4(F4 x) {
   const F4 t = x - 0.5f;
-  const F4 y = 8.0f * t - 16.0f * t * Abs4(t);
-  return -(0.225f * (y * Abs4(y) - y) + y);
+  const F4 y = t * (8.0f - 16.0f * Abs4(t));
+  return y * (-0.775f - 0.225f * Abs4(y));
+}
+
+// sin(2 pi x) for any x within +-2^22, four at once: x less its nearest whole number
+// (adding and taking away 1.5 * 2^23 rounds it, in plain float arithmetic), then the
+// same parabola about 0.
+inline F4 SineAny4(F4 x) {
+  constexpr float kRound = 12582912.0f;
+  const F4 t = x - ((x + kRound) - kRound);
+  const F4 y = t * (8.0f - 16.0f * Abs4(t));
+  return y * (0.775f + 0.225f * Abs4(y));
 }
 
 // Four independent noise generators side by side (xorshift), as values in [-1, 1).
@@ -145,7 +160,7 @@ inline F4 Oscillator4(F4 p, float width) {
   if constexpr (W == Wave::Saw) {
     return 2.0f * p - 1.0f;
   } else if constexpr (W == Wave::Square) {
-    return p < width ? Splat(1) : Splat(-1);
+    return Where(p < width, Splat(2)) - 1.0f;
   } else if constexpr (W == Wave::Triangle) {
     return 4.0f * Abs4(p - 0.5f) - 1.0f;
   } else if constexpr (W == Wave::Sine) {
@@ -156,36 +171,48 @@ inline F4 Oscillator4(F4 p, float width) {
 }
 
 // The polynomial band-limited step (PolyBLEP): the correction that takes the alias out of a
-// jump by `gain` / 2 in a wave at the phase `edge`, for each sample within one step of it.
-// The jumps come once a cycle, so only the samples around them are looked at: those whose
-// phase lies within `dt` of the edge, before or after.
+// jump by `gain` / 2 in a wave at the phase `edge`, for each sample within one step of it:
+// -gain (1 - t / dt)^2 for a sample a phase t after the edge, gain (1 - t / dt)^2 for one
+// t before it.
+inline F4 EdgeCorrection4(F4 phase, float inv, float edge, float gain) {
+  F4 t = phase - edge;
+  t += Where(t < 0.0f, Splat(1));  // how far past the edge, in [0, 1)
+  F4 after = 1.0f - t * inv;
+  after = Where(after > 0.0f, after);
+  F4 before = 1.0f - (1.0f - t) * inv;
+  before = Where(before > 0.0f, before);
+  return gain * (before * before - after * after);
+}
+
+// The jumps come once a cycle, so only the samples around them are looked at: four
+// around each place where the phase passes the edge, and the block's first.
 void SmoothEdge(float* out, const float* phases, float dt, float inv, float edge, float gain) {
   if (!(dt > 0)) return;  // a phase that does not move has no jumps
-  uint64_t done = 0;
+  // One sample, as EdgeCorrection4 does it.
   auto fix = [&](int i) {
-    if (i < 0 || i >= kBlock || (done >> i & 1)) return;
-    done |= uint64_t{1} << i;
     float t = phases[i] - edge;
     if (t < 0) t += 1;
-    if (t < dt) {
-      const float x = t * inv;
-      out[i] += gain * (x + x - x * x - 1);
-    } else if (t > 1 - dt) {
-      const float x = (t - 1) * inv;
-      out[i] += gain * (x * x + x + x + 1);
-    }
+    const float after = std::max(1.0f - t * inv, 0.0f);
+    const float before = std::max(1.0f - (1.0f - t) * inv, 0.0f);
+    out[i] += gain * (before * before - after * after);
   };
   float t0 = phases[0] - edge;
   if (t0 < 0) t0 += 1;
-  fix(0);
   if (!(t0 >= 0 && t0 <= 1)) return;
+  if (t0 < dt || t0 > 1 - dt) fix(0);
+  int next = 1;  // the first sample not looked at yet
   // Where the phase passes the edge: first after (1 - t0) / dt samples, then every 1 / dt
-  // (a block holds at most kBlock * kTopStep cycles).
+  // (a block holds at most kBlock * kTopStep cycles; the places are over four apart).
   for (int cycle = 0; cycle <= kBlock; ++cycle) {
     const float at = (1 - t0 + static_cast<float>(cycle)) * inv;
     if (!(at < static_cast<float>(kBlock) + 1)) break;
-    const int i = static_cast<int>(at);
-    for (int k = i - 1; k <= i + 2; ++k) fix(k);
+    const int i = static_cast<int>(at) - 1;
+    if (i >= next && i + 4 <= kBlock) {
+      Store4(out + i, Load4(out + i) + EdgeCorrection4(Load4(phases + i), inv, edge, gain));
+    } else {
+      for (int k = std::max(i, next); k < std::min(i + 4, kBlock); ++k) fix(k);
+    }
+    next = std::max(next, i + 4);
   }
 }
 
@@ -202,11 +229,21 @@ void SmoothJumps(float* out, const float* phases, float dt, float inv, float wid
 template <Wave W>
 constexpr bool kJumps = W == Wave::Saw || W == Wave::Square;
 
-// A phase's four lanes moved on by four samples (`step4`, under 1), back into [0, 1): a
-// comparison's true is -1, so adding it takes one off.
-inline F4 NextQuad(F4 p, F4 step4) {
-  p += step4;
-  return p + __builtin_convertvector(p >= 1.0f, F4);
+// The fractional part of a phase that is not negative.
+inline F4 Wrap4(F4 v) {
+  return v - __builtin_convertvector(__builtin_convertvector(v, I4), F4);
+}
+
+// Turns four rows of four into four columns.
+inline void Transpose(F4& a, F4& b, F4& c, F4& d) {
+  const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const F4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const F4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Leaves the signal as it is below the knee and bends it smoothly towards kPeak above:
@@ -248,11 +285,13 @@ struct TuneSynth::Voice {
   bool drum = false;
   uint8_t channel = 0, note = 0, velocity = 0;
   uint32_t serial = 0;
+  bool filtered = false;  // its sound goes through its filter (all but FM)
+  bool low_pass = false;  // and that filter is a low pass
   const Patch* patch = nullptr;
   const Drum* kit = nullptr;
-  // Writes the voice's block: into `pre` what goes through the filter, into `post` what
-  // passes by it.
-  void (*render)(Voice&, float* pre, float* post) = nullptr;
+  // Works the voice's block: into `pre` what goes through the filter; what passes by it
+  // goes at its level straight into `mix`, its channel's buffer.
+  void (*render)(Voice&, float* mix) = nullptr;
 
   float p1 = 0, p2 = 0, pm = 0;
   float d1 = 0, d2 = 0, dm = 0, inv1 = 0, inv2 = 0;
@@ -279,6 +318,14 @@ struct TuneSynth::Voice {
   float tone = 0, tone_step = 0, k_tone = 0;
   float hiss = 0, hiss_step = 0, k_hiss = 0;
   float hz = 0, k_drop = 0;
+
+  // The level through the block (from `amp`, `amp_step` a sample), and the filter: a
+  // state-variable filter in trapezoidal form, its two states and its step written out
+  // as the sums that take the states and the input to the next states and the output.
+  float amp = 0, amp_step = 0;
+  float ic1 = 0, ic2 = 0;
+  float m11 = 0, b1 = 0, b2 = 0, c1 = 0, c2 = 0, c0 = 0;
+  alignas(16) float pre[kBlock] = {};
 };
 
 struct TuneSynth::Channel {
@@ -293,61 +340,87 @@ struct TuneSynth::Channel {
   float left = 0, right = 0, send = 0;
   float left_step = 0, right_step = 0, send_step = 0;
   float left_target = 0, right_target = 0, send_target = 0;
-  bool changed = true;  // volume, expression, pan or reverb moved since the last block
-  bool used = false;    // a voice wrote into `buffer` this block
+  float reach = 0;       // the most a voice at full level gives the output: the largest gain
+  bool changed = true;   // volume, expression, pan or reverb moved since the last block
+  bool gliding = false;  // the gains are on their way to new ones
+  bool used = false;     // a voice wrote into `buffer` this block
   alignas(16) float buffer[kBlock] = {};
 };
 
-// Four voices side by side through one filter stage: what their oscillators give (`pre`
-// through the filter, `post` around it), then the filter and the level.
+// Four filtered voices side by side for one block: their filters' states, matrices and
+// levels, one voice a lane, and where their samples come from and go.
 struct alignas(16) LaneGroup {
-  F4 ic1{}, ic2{};      // the filters' state
-  F4 a1{}, a2{}, a3{};  // their coefficients
-  // Which output each lane takes, as weights of the input, the band and the low output:
-  // low pass (0, 0, 1), band pass (0, 1, 0), high pass (1, -k, -1); all 0 for none.
-  F4 w_in{}, w_band{}, w_low{};
-  F4 amp{}, amp_step{};
-  alignas(16) float pre[kLanes][kBlock] = {};
-  alignas(16) float post[kLanes][kBlock] = {};
-  alignas(16) float out[kLanes][kBlock] = {};
-  int active = 0;
-  bool has_post = false;  // some voice writes `post` this block (FM, drums)
+  F4 ic1, ic2;
+  F4 m11, b1, b2, c1, c2, c0;
+  F4 amp, amp_step;
+  const float* in[kLanes];
+  float* mix[kLanes];
+  TuneSynth::Voice* voice[kLanes];  // null for a lane left empty
 };
 
 // A small stereo reverb run at half the sample rate (its tail is dark anyway): four
 // delay lines of their own lengths in one feedback loop, mixed into each other at every
-// pass (an orthogonal 4 x 4 matrix) and darkened a little, side by side in one register.
-// The left output takes two of the lines, the right the other two.
+// pass (an orthogonal 4 x 4 matrix) and darkened a little. The left output takes two of
+// the lines, the right the other two.
+//
+// The shortest line is longer than a block's steps, so all that a block reads of the
+// lines was written before it: it works four steps at a time, a line a register.
 class SharedReverb {
  public:
+  static constexpr int kMaxSamples = 64;  // a block, at most
+
   void Clear() { *this = SharedReverb{}; }
 
-  // Adds the reverb of `n` samples of `in` (n even) to `left` and `right`: one step for
-  // each pair of samples, the output halfway between steps interpolated.
+  // Writes the reverb of `n` samples of `in` (n even, at most kMaxSamples, the same every
+  // call) into `left` and `right`: one step for each pair of samples, the output halfway
+  // between steps interpolated.
   void Process(const float* in, float* left, float* right, int n) {
-    for (int i = 0; i < n; i += 2) {
-      const float x = (in[i] + in[i + 1]) * 0.5f + 1e-20f;  // the offset keeps denormals out
-      const F4 y = {lines_[(at_ - kLength[0]) & kMask][0], lines_[(at_ - kLength[1]) & kMask][1],
-                    lines_[(at_ - kLength[2]) & kMask][2], lines_[(at_ - kLength[3]) & kMask][3]};
-      damped_ += kDamping * (y - damped_);
-      // The mixing matrix (a Hadamard matrix, halved) in two butterfly steps.
-      const F4 even = __builtin_shufflevector(damped_, damped_, 0, 0, 2, 2);
-      const F4 odd = __builtin_shufflevector(damped_, damped_, 1, 1, 3, 3);
-      const F4 first = even + odd * F4{1, -1, 1, -1};
-      const F4 low = __builtin_shufflevector(first, first, 0, 1, 0, 1);
-      const F4 high = __builtin_shufflevector(first, first, 2, 3, 2, 3);
-      const F4 mixed = (low + high * F4{1, 1, -1, -1}) * (0.5f * kFeedback);
-      lines_[at_ & kMask] = mixed + x;
-      ++at_;
-      const float l = y[0] + y[1];
-      const float r = y[2] + y[3];
-      left[i] += last_l_;
-      right[i] += last_r_;
-      left[i + 1] += (last_l_ + l) * 0.5f;
-      right[i + 1] += (last_r_ + r) * 0.5f;
-      last_l_ = l;
-      last_r_ = r;
+    const int steps = n / 2;
+    // What the lines give at each step of the block, a row of four steps a line.
+    const float* from[4];
+    for (int k = 0; k < 4; ++k) from[k] = lines_[k] + ((at_ - kLength[k]) & kMask);
+    for (int s = 0; s < steps; s += 4) {
+      F4 y0 = Load4(from[0] + s), y1 = Load4(from[1] + s);
+      F4 y2 = Load4(from[2] + s), y3 = Load4(from[3] + s);
+      // The two sides, interpolated halfway between the steps.
+      const F4 l = y0 + y1, r = y2 + y3;
+      const F4 before_l = __builtin_shufflevector(Splat(last_l_), l, 3, 4, 5, 6);
+      const F4 before_r = __builtin_shufflevector(Splat(last_r_), r, 3, 4, 5, 6);
+      const F4 half_l = (before_l + l) * 0.5f, half_r = (before_r + r) * 0.5f;
+      Store4(left + 2 * s, __builtin_shufflevector(before_l, half_l, 0, 4, 1, 5));
+      Store4(left + 2 * s + 4, __builtin_shufflevector(before_l, half_l, 2, 6, 3, 7));
+      Store4(right + 2 * s, __builtin_shufflevector(before_r, half_r, 0, 4, 1, 5));
+      Store4(right + 2 * s + 4, __builtin_shufflevector(before_r, half_r, 2, 6, 3, 7));
+      last_l_ = l[3];
+      last_r_ = r[3];
+      // The input of the four steps, each pair of samples in one (the offset keeps
+      // denormals out).
+      const F4 a = Load4(in + 2 * s), b = Load4(in + 2 * s + 4);
+      const F4 x =
+          (__builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7)) *
+              0.5f +
+          1e-20f;
+      // The darkening of each line, d' = k1 d + (1 - k1) y, along its four steps.
+      F4 d[4] = {Darken(y0, damped_[0]), Darken(y1, damped_[1]), Darken(y2, damped_[2]),
+                 Darken(y3, damped_[3])};
+      for (int k = 0; k < 4; ++k) damped_[k] = d[k][3];
+      // The mixing matrix (a Hadamard matrix, halved) in two butterfly steps, a line a
+      // register.
+      const F4 f0 = d[0] + d[1], f1 = d[0] - d[1], f2 = d[2] + d[3], f3 = d[2] - d[3];
+      constexpr float kHalf = 0.5f * kFeedback;
+      Store4(lines_[0] + at_ + s, (f0 + f2) * kHalf + x);
+      Store4(lines_[1] + at_ + s, (f1 + f3) * kHalf + x);
+      Store4(lines_[2] + at_ + s, (f0 - f2) * kHalf + x);
+      Store4(lines_[3] + at_ + s, (f1 - f3) * kHalf + x);
     }
+    // The start of each line again past its end, so that reading a block's steps never
+    // wraps.
+    if (at_ < static_cast<uint32_t>(kMaxSamples / 2)) {
+      for (int k = 0; k < 4; ++k) {
+        std::memcpy(lines_[k] + kMask + 1 + at_, lines_[k] + at_, sizeof(float) * steps);
+      }
+    }
+    at_ = (at_ + static_cast<uint32_t>(steps)) & kMask;
   }
 
  private:
@@ -355,8 +428,21 @@ class SharedReverb {
   static constexpr uint32_t kLength[4] = {557, 617, 691, 751};  // at 22050 Hz: 25 to 34 ms
   static constexpr float kFeedback = 0.89f;                     // about 1.8 s to fall 60 dB
   static constexpr float kDamping = 0.55f;
-  std::array<F4, kMask + 1> lines_{};
-  F4 damped_{};
+
+  // Four steps of a line's darkening from `last`, its state before them: what the steps
+  // add up to, shifted along (as the offset blocker does), and the state's own share.
+  static F4 Darken(F4 y, float last) {
+    constexpr float k1 = 1 - kDamping, k2 = k1 * k1;
+    constexpr F4 powers = {k1, k2, k2 * k1, k2 * k2};
+    constexpr F4 zero = {};
+    F4 q = kDamping * y;
+    q += k1 * __builtin_shufflevector(zero, q, 0, 4, 5, 6);
+    q += k2 * __builtin_shufflevector(zero, q, 0, 1, 4, 5);
+    return q + powers * last;
+  }
+
+  alignas(16) float lines_[4][kMask + 1 + kMaxSamples / 2] = {};
+  float damped_[4] = {};
   uint32_t at_ = 0;
   float last_l_ = 0, last_r_ = 0;
 };
@@ -364,8 +450,6 @@ class SharedReverb {
 struct TuneSynth::Engine {
   Curves curves;
   std::array<Voice, kVoices> voice{};
-  std::array<LaneGroup, kGroups> group{};
-  LaneGroup idle;  // silent: the partner of an odd group out
   std::array<Channel, kChannels> channel{};
   SharedReverb reverb;
   uint32_t serial = 0;
@@ -374,6 +458,8 @@ struct TuneSynth::Engine {
   alignas(16) float mix_r[kBlock] = {};
   alignas(16) float send[kBlock] = {};
   alignas(16) float block[2 * kBlock] = {};  // the block being handed out, stereo
+  alignas(16) float nothing[kBlock] = {};    // the input of an empty filter lane
+  alignas(16) float nowhere[kBlock] = {};    // and where its output goes
 
   void Reset() {
     for (int v = 0; v < kVoices; ++v) Free(v);
@@ -385,24 +471,7 @@ struct TuneSynth::Engine {
   }
 
   // ---- voices ---------------------------------------------------------------------------
-  LaneGroup& GroupOf(int v) { return group[static_cast<size_t>(v / kLanes)]; }
-
-  void ClearLane(int v) {
-    LaneGroup& g = GroupOf(v);
-    const int lane = v % kLanes;
-    g.ic1[lane] = g.ic2[lane] = 0;
-    g.amp[lane] = g.amp_step[lane] = 0;
-    g.w_in[lane] = g.w_band[lane] = g.w_low[lane] = 0;
-    g.a1[lane] = g.a2[lane] = g.a3[lane] = 0;
-    for (int i = 0; i < kBlock; ++i) g.pre[lane][i] = g.post[lane][i] = 0;
-  }
-
-  void Free(int v) {
-    Voice& voice_v = voice[static_cast<size_t>(v)];
-    if (voice_v.active) --GroupOf(v).active;
-    voice_v = Voice{};
-    ClearLane(v);
-  }
+  void Free(int v) { voice[static_cast<size_t>(v)] = Voice{}; }
 
   int CountActive() const {
     int n = 0;
@@ -410,16 +479,12 @@ struct TuneSynth::Engine {
     return n;
   }
 
-  // A voice for a new note: a free one (in the busiest group that has one, since every
-  // group with a voice in it costs its filters), else the quietest of those already let
-  // go, else the oldest.
+  // A voice for a new note: a free one, else the quietest of those already let go, else
+  // the oldest.
   int TakeVoice() {
-    int free = -1;
     for (int v = 0; v < kVoices; ++v) {
-      if (voice[static_cast<size_t>(v)].active) continue;
-      if (free < 0 || GroupOf(v).active > GroupOf(free).active) free = v;
+      if (!voice[static_cast<size_t>(v)].active) return v;
     }
-    if (free >= 0) return free;
     int best = -1;
     float best_level = 2;
     for (int v = 0; v < kVoices; ++v) {
@@ -604,6 +669,7 @@ struct TuneSynth::Engine {
         c.send = c.send_target;
         c.left_step = c.right_step = c.send_step = 0;
       }
+      c.gliding = false;
       return;
     }
     c.changed = false;
@@ -616,6 +682,7 @@ struct TuneSynth::Engine {
     c.left_target = left;
     c.right_target = right;
     c.send_target = to_reverb;
+    c.reach = std::max({left, right, to_reverb}) * kMasterGain;
     if (jump) {
       c.left = left;
       c.right = right;
@@ -624,69 +691,85 @@ struct TuneSynth::Engine {
     c.left_step = (left - c.left) / kBlock;
     c.right_step = (right - c.right) / kBlock;
     c.send_step = (to_reverb - c.send) / kBlock;
+    c.gliding = true;
   }
 
   void UpdateVoice(int v);
   void RenderBlock(float* out);  // one control block, stereo
+  void Finish(const float* wet_l, const float* wet_r, float* out);
 };
 
 namespace {
 
 // ---- the oscillators of one voice for one block, four samples at a time -------------------
 // A phase that starts the block at `p` and moves `dt` a sample: its four samples from the
-// `k`-th quad on, and where it stands after the block.
+// `k`-th quad on, and where it stands after the block. Within a block the phases run on
+// past 1 (they stay under 17), and only what needs a phase in [0, 1) takes its fractional
+// part: a step of a phase is then a single addition.
 inline F4 PhaseQuad(float p, float dt, int k) {
-  return Fraction4(Splat(p) + (kRamp + static_cast<float>(4 * k)) * dt);
+  return Splat(p) + (kRamp + static_cast<float>(4 * k)) * dt;
 }
 inline float PhaseAfterBlock(float p, float dt) {
   return Fraction(p + static_cast<float>(kBlock) * dt);
 }
 
+// The kernels below copy what they use of the voice into locals first: their stores
+// could otherwise be taken to change the voice, and every step would read it again.
 template <Wave W1, Wave W2, bool Noise>
-void RenderSubtractive(TuneSynth::Voice& v, float* pre, float*) {
+void RenderSubtractive(TuneSynth::Voice& v, float*) {
   const float width = v.patch->width;
   const float level2 = v.patch->level2;
   const float noise = v.patch->noise;
-  const F4 step1 = Splat(4 * v.d1), step2 = Splat(4 * v.d2);
-  F4 p1 = PhaseQuad(v.p1, v.d1, 0), p2 = PhaseQuad(v.p2, v.d2, 0);
+  const float d1 = v.d1, d2 = v.d2;
+  const F4 step1 = Splat(4 * d1), step2 = Splat(4 * d2);
+  F4 p1 = PhaseQuad(v.p1, d1, 0), p2 = PhaseQuad(v.p2, d2, 0);
   alignas(16) float phases1[kBlock], phases2[kBlock];
   U4 seeds = v.noise;
+  float* const pre = v.pre;
   for (int k = 0; k < kBlock / 4; ++k) {
-    F4 s = Oscillator4<W1>(p1, width);
-    if constexpr (kJumps<W1>) Store4(phases1 + 4 * k, p1);
-    p1 = NextQuad(p1, step1);
+    const F4 w1 = Wrap4(p1);
+    F4 s = Oscillator4<W1>(w1, width);
+    if constexpr (kJumps<W1>) Store4(phases1 + 4 * k, w1);
+    p1 += step1;
     if constexpr (W2 != Wave::None) {
-      s += level2 * Oscillator4<W2>(p2, width);
-      if constexpr (kJumps<W2>) Store4(phases2 + 4 * k, p2);
-      p2 = NextQuad(p2, step2);
+      const F4 w2 = Wrap4(p2);
+      s += level2 * Oscillator4<W2>(w2, width);
+      if constexpr (kJumps<W2>) Store4(phases2 + 4 * k, w2);
+      p2 += step2;
     }
     if constexpr (Noise) s += noise * Noise4(seeds);
     Store4(pre + 4 * k, s);
   }
-  if constexpr (kJumps<W1>) SmoothJumps<W1>(pre, phases1, v.d1, v.inv1, width, 1);
-  if constexpr (kJumps<W2>) SmoothJumps<W2>(pre, phases2, v.d2, v.inv2, width, level2);
+  if constexpr (kJumps<W1>) SmoothJumps<W1>(pre, phases1, d1, v.inv1, width, 1);
+  if constexpr (kJumps<W2>) SmoothJumps<W2>(pre, phases2, d2, v.inv2, width, level2);
   v.noise = seeds;
-  v.p1 = PhaseAfterBlock(v.p1, v.d1);
-  v.p2 = PhaseAfterBlock(v.p2, v.d2);
+  v.p1 = PhaseAfterBlock(v.p1, d1);
+  v.p2 = PhaseAfterBlock(v.p2, d2);
 }
 
-void RenderFm(TuneSynth::Voice& v, float*, float* post) {
+// A level gliding through the block: its first four samples, and its step over four.
+struct Ramp {
+  F4 at, step4;
+  Ramp(float start, float step) : at(start + kRamp * step), step4(Splat(4 * step)) {}
+  F4 Next() {
+    const F4 now = at;
+    at += step4;
+    return now;
+  }
+};
+
+template <bool Tine>
+void FmBlock(TuneSynth::Voice& v, float* mix) {
   const float ratio = v.patch->tine_ratio;
-  const bool tine = v.tine != 0 || v.tine_step != 0;
   const F4 step_c = Splat(4 * v.d1), step_m = Splat(4 * v.dm);
   F4 carrier = PhaseQuad(v.p1, v.d1, 0), modulator = PhaseQuad(v.pm, v.dm, 0);
-  F4 index = v.index + kRamp * v.index_step;
-  const F4 index_step = Splat(4 * v.index_step);
+  Ramp index(v.index, v.index_step), tine(v.tine, v.tine_step), amp(v.amp, v.amp_step);
   for (int k = 0; k < kBlock / 4; ++k) {
-    F4 s = Sine4(Fraction4(carrier + index * Sine4(modulator)));
-    if (tine) {  // until the tine has died away
-      const F4 level = v.tine + (kRamp + static_cast<float>(4 * k)) * v.tine_step;
-      s += level * Sine4(Fraction4(carrier * ratio));
-    }
-    Store4(post + 4 * k, s);
-    carrier = NextQuad(carrier, step_c);
-    modulator = NextQuad(modulator, step_m);
-    index += index_step;
+    F4 s = SineAny4(carrier + index.Next() * SineAny4(modulator));
+    if constexpr (Tine) s += tine.Next() * SineAny4(carrier * ratio);
+    Store4(mix + 4 * k, Load4(mix + 4 * k) + s * amp.Next());
+    carrier += step_c;
+    modulator += step_m;
   }
   v.p1 = PhaseAfterBlock(v.p1, v.d1);
   v.pm = PhaseAfterBlock(v.pm, v.dm);
@@ -694,23 +777,57 @@ void RenderFm(TuneSynth::Voice& v, float*, float* post) {
   v.tine += kBlock * v.tine_step;
 }
 
-void RenderDrum(TuneSynth::Voice& v, float* pre, float* post) {
-  const F4 step = Splat(4 * v.d1);
-  F4 phase = PhaseQuad(v.p1, v.d1, 0);
-  U4 seeds = v.noise;
-  for (int k = 0; k < kBlock / 4; ++k) {
-    const F4 at = kRamp + static_cast<float>(4 * k);
-    Store4(pre + 4 * k, (v.hiss + at * v.hiss_step) * Noise4(seeds));
-    Store4(post + 4 * k, (v.tone + at * v.tone_step) * Sine4(phase));
-    phase = NextQuad(phase, step);
+void RenderFm(TuneSynth::Voice& v, float* mix) {
+  if (v.tine != 0 || v.tine_step != 0) {  // until the tine has died away
+    FmBlock<true>(v, mix);
+  } else {
+    FmBlock<false>(v, mix);
   }
-  v.noise = seeds;
-  v.p1 = PhaseAfterBlock(v.p1, v.d1);
-  v.tone += kBlock * v.tone_step;
-  v.hiss += kBlock * v.hiss_step;
 }
 
-using RenderFn = void (*)(TuneSynth::Voice&, float*, float*);
+// A drum: its noise goes through the filter, its tone past it; a part that has died away
+// (or never sounds in this drum) costs nothing.
+template <bool Tone, bool Hiss>
+void DrumBlock(TuneSynth::Voice& v, float* mix) {
+  if constexpr (Hiss) {
+    U4 seeds = v.noise;
+    Ramp hiss(v.hiss, v.hiss_step);
+    float* const pre = v.pre;
+    for (int k = 0; k < kBlock / 4; ++k) Store4(pre + 4 * k, hiss.Next() * Noise4(seeds));
+    v.noise = seeds;
+    v.hiss += kBlock * v.hiss_step;
+  }
+  if constexpr (Tone) {
+    const F4 step = Splat(4 * v.d1);
+    F4 phase = PhaseQuad(v.p1, v.d1, 0);
+    Ramp tone(v.tone, v.tone_step), amp(v.amp, v.amp_step);
+    for (int k = 0; k < kBlock / 4; ++k) {
+      Store4(mix + 4 * k, Load4(mix + 4 * k) + tone.Next() * SineAny4(phase) * amp.Next());
+      phase += step;
+    }
+    v.tone += kBlock * v.tone_step;
+  }
+  v.p1 = PhaseAfterBlock(v.p1, v.d1);
+}
+
+bool Sounding(float level, float step) {
+  return level != 0 || step != 0;
+}
+
+void RenderDrum(TuneSynth::Voice& v, float* mix) {
+  const bool tone = Sounding(v.tone, v.tone_step), hiss = Sounding(v.hiss, v.hiss_step);
+  if (tone && hiss) {
+    DrumBlock<true, true>(v, mix);
+  } else if (tone) {
+    DrumBlock<true, false>(v, mix);
+  } else if (hiss) {
+    DrumBlock<false, true>(v, mix);
+  } else {
+    DrumBlock<false, false>(v, mix);
+  }
+}
+
+using RenderFn = void (*)(TuneSynth::Voice&, float*);
 
 template <size_t... I>
 constexpr std::array<RenderFn, sizeof...(I)> SubtractiveTable(std::index_sequence<I...>) {
@@ -725,35 +842,36 @@ RenderFn RendererFor(const Patch& p) {
                       (p.noise != 0 ? 1 : 0)];
 }
 
-// Turns four rows of four into four columns.
-inline void Transpose(F4& a, F4& b, F4& c, F4& d) {
-  const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-  const F4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-  const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-  const F4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-  b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-  c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
 // tan(x) for the filter's warping, from a rational fit; close enough up to x = 1.4.
 float WarpedTan(float x) {
   const float x2 = x * x;
   return x * (15 - x2) / (15 - 6 * x2);
 }
 
-void SetFilter(LaneGroup& g, int lane, Filter mode, float hz, float q) {
+// The filter's step at `hz`: with a1, a2, a3 the trapezoidal state-variable filter's
+// coefficients, one sample is
+//   v3 = x - ic2,  v1 = a1 ic1 + a2 v3,  v2 = ic2 + a2 ic1 + a3 v3,
+//   ic1' = 2 v1 - ic1,  ic2' = 2 v2 - ic2,
+// and the output takes the input, the band (v1) and the low pass (v2) by the mode's
+// weights: low pass (0, 0, 1), band pass (0, 1, 0), high pass (1, -k, -1). Written out:
+//   ic1' = m11 ic1 + b1 v3,  ic2' = ic2 + b1 ic1 + b2 v3,  y = c1 ic1 + c2 ic2 + c0 x.
+void SetFilter(TuneSynth::Voice& v, Filter mode, float hz, float q) {
+  v.low_pass = mode == Filter::Low;
   hz = std::clamp(hz, 20.0f, 16000.0f);
   const float gain = WarpedTan(3.14159265f * hz / kRate);
   const float k = 1.0f / std::max(q, 0.5f);
   const float a1 = 1.0f / (1.0f + gain * (gain + k));
-  g.a1[lane] = a1;
-  g.a2[lane] = gain * a1;
-  g.a3[lane] = gain * gain * a1;
-  g.w_in[lane] = mode == Filter::High ? 1.0f : 0.0f;
-  g.w_band[lane] = mode == Filter::Band ? 1.0f : mode == Filter::High ? -k : 0.0f;
-  g.w_low[lane] = mode == Filter::Low ? 1.0f : mode == Filter::High ? -1.0f : 0.0f;
+  const float a2 = gain * a1;
+  const float a3 = gain * a2;
+  const float w_in = mode == Filter::High ? 1.0f : 0.0f;
+  const float w_band = mode == Filter::Band ? 1.0f : mode == Filter::High ? -k : 0.0f;
+  const float w_low = mode == Filter::Low ? 1.0f : mode == Filter::High ? -1.0f : 0.0f;
+  v.m11 = 2 * a1 - 1;
+  v.b1 = 2 * a2;
+  v.b2 = 2 * a3;
+  v.c1 = w_band * a1 + w_low * a2;
+  v.c2 = w_low * (1 - a3) - w_band * a2;
+  v.c0 = w_in + w_band * a2 + w_low * a3;
 }
 
 }  // namespace
@@ -787,7 +905,6 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
   Voice& x = voice[static_cast<size_t>(v)];
   if (fresh) {
     x.active = true;
-    ++GroupOf(v).active;
     const uint32_t seed =
         0x2545F491u ^ (static_cast<uint32_t>(v) * 0x9E3779B9u) ^ (serial * 0x85EBCA6Bu);
     for (int k = 0; k < 4; ++k) {
@@ -807,8 +924,6 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
   x.drum = drum;
   x.age = 0;
   x.lfo = 0;
-  LaneGroup& g = GroupOf(v);
-  const int lane = v % kLanes;
   if (drum) {
     x.kit = kit;
     x.patch = nullptr;
@@ -819,12 +934,14 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.k_tone = FallPerTick(kit->tone_decay);
     x.k_hiss = FallPerTick(kit->noise_decay);
     x.stage = kAttack;
-    SetFilter(g, lane, kit->noise_filter, kit->noise_cutoff, kit->noise_q);
+    x.filtered = true;
+    SetFilter(x, kit->noise_filter, kit->noise_cutoff, kit->noise_q);
   } else {
     const Patch& p = *patch;
     x.patch = patch;
     x.kit = nullptr;
     x.render = RendererFor(p);
+    x.filtered = p.kind != Kind::Fm;
     x.gain = curves.velocity[velocity] * p.gain;
     x.stage = kAttack;
     x.attack_step = p.attack > kTick ? kTick / p.attack : 1;
@@ -851,8 +968,8 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
   if (fresh) {  // silent until the next control step starts it
     x.tone = x.hiss = 0;
     x.tone_step = x.hiss_step = x.index_step = x.tine_step = 0;
-    g.amp[lane] = 0;
-    g.amp_step[lane] = 0;
+    x.amp = 0;
+    x.amp_step = 0;
   }
 }
 
@@ -860,13 +977,11 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
 // for the block to come.
 void TuneSynth::Engine::UpdateVoice(int v) {
   Voice& x = voice[static_cast<size_t>(v)];
-  LaneGroup& g = GroupOf(v);
-  const int lane = v % kLanes;
   const Channel& c = channel[x.channel];
   if (x.fading) {  // cut off: down to silence over this block, then free
     x.finishing = true;
     x.index_step = x.tine_step = x.tone_step = x.hiss_step = 0;
-    g.amp_step[lane] = -g.amp[lane] / kBlock;
+    x.amp_step = -x.amp / kBlock;
     return;
   }
   float target = 0;
@@ -877,19 +992,26 @@ void TuneSynth::Engine::UpdateVoice(int v) {
       x.tone_step = ((d.tone_start > 0 ? d.tone_level : 0) - x.tone) / kBlock;
       x.hiss_step = (d.noise_level - x.hiss) / kBlock;
     } else {
-      // A part that has died away stops at 0 (numbers this small would turn denormal and
-      // slow every step they take part in).
-      if (x.tone < kSilent * 1e-3f) x.tone = 0;
-      if (x.hiss < kSilent * 1e-3f) x.hiss = 0;
+      // A part that has died away (under the 16-bit floor) stops at 0, and costs nothing
+      // from then on.
+      const float floor = kInaudible * 0.1f;
+      if (x.tone < kSilent * 1e-3f || x.tone * x.gain * c.reach < floor) x.tone = 0;
+      if (x.hiss < kSilent * 1e-3f || x.hiss * x.gain * c.reach < floor) x.hiss = 0;
       x.tone_step = (x.tone * x.k_tone - x.tone) / kBlock;
       x.hiss_step = (x.hiss * x.k_hiss - x.hiss) / kBlock;
-      if (std::max(x.tone, x.hiss) < kSilent) x.finishing = true;
+      const float left = std::max(x.tone, x.hiss);
+      if (left < kSilent || left * x.gain * c.reach < kInaudible) x.finishing = true;
     }
     x.hz = d.tone_end + (x.hz - d.tone_end) * x.k_drop;
     x.d1 = PhaseStep(x.hz / kRate);
     target = x.finishing ? 0 : x.gain;
   } else {
     const Patch& p = *x.patch;
+    // A fading voice ends once it is no longer heard; but an FM voice rings on to the
+    // end of its envelope: its note struck again takes it over with its phases, and a
+    // fresh voice would start at phase 0, in step with its octave (the arpeggio sounds
+    // them in turn), which changes the blend.
+    auto heard = [&] { return p.kind == Kind::Fm || x.level * x.gain * c.reach >= kInaudible; };
     // The level.
     switch (x.stage) {
       case kAttack:
@@ -901,11 +1023,11 @@ void TuneSynth::Engine::UpdateVoice(int v) {
         break;
       case kDecay:
         x.level = p.sustain + (x.level - p.sustain) * x.k_decay;
-        if (p.sustain == 0 && x.level < kSilent) x.stage = kDone;
+        if (p.sustain == 0 && (x.level < kSilent || !heard())) x.stage = kDone;
         break;
       case kRelease:
         x.level *= x.k_release;
-        if (x.level < kSilent) x.stage = kDone;
+        if (x.level < kSilent || !heard()) x.stage = kDone;
         break;
       case kDone:
         break;
@@ -943,14 +1065,13 @@ void TuneSynth::Engine::UpdateVoice(int v) {
       float index_next = p.index_end + (x.index - p.index_end) * x.k_index;
       if (index_next < 1e-6f) index_next = 0;
       x.index_step = (index_next - x.index) / kBlock;
-      // The tine starts at its full level and dies away; it is left out where it would
-      // pass the top of the band.
+      // The tine starts at its full level and dies away (it is over 60 dB down); it is
+      // left out where it would pass the top of the band.
       const float tine_start = x.age == 0 ? p.tine_level : x.tine;
       float tine_next = x.d1 * p.tine_ratio < 0.45f ? tine_start * x.k_tine : 0;
-      if (tine_next < 1e-6f) tine_next = 0;
+      if (tine_next < p.tine_level * kSilent) tine_next = 0;
       if (x.age == 0) x.tine = tine_start;
       x.tine_step = (tine_next - x.tine) / kBlock;
-      g.w_in[lane] = g.w_band[lane] = g.w_low[lane] = 0;
     } else {
       if (new_pitch) {
         x.d2 = PhaseStep(x.d1 * x.ratio2);
@@ -959,144 +1080,190 @@ void TuneSynth::Engine::UpdateVoice(int v) {
       // A new cutoff when the envelope has moved it by more than 0.3 % (unheard).
       if (x.last_f_level < 0 || std::fabs(x.f_level - x.last_f_level) * p.env_octaves > 0.004f) {
         x.last_f_level = x.f_level;
-        SetFilter(g, lane, p.filter, x.cutoff * Exp2(p.env_octaves * x.f_level), p.q);
+        SetFilter(x, p.filter, x.cutoff * Exp2(p.env_octaves * x.f_level), p.q);
       }
     }
     target = x.gain * x.level;
   }
   x.age += kTick;
-  g.amp_step[lane] = (target - g.amp[lane]) / kBlock;
+  x.amp_step = (target - x.amp) / kBlock;
   // A filter left ringing with no input decays towards denormal numbers: stop it first.
-  if (std::fabs(g.ic1[lane]) < 1e-20f) g.ic1[lane] = 0;
-  if (std::fabs(g.ic2[lane]) < 1e-20f) g.ic2[lane] = 0;
+  if (std::fabs(x.ic1) < 1e-20f) x.ic1 = 0;
+  if (std::fabs(x.ic2) < 1e-20f) x.ic2 = 0;
 }
 
 namespace {
 
-// One sample of four voices' filters (a state-variable filter in trapezoidal form) and
-// levels.
-struct LaneState {
-  F4 ic1, ic2, amp;
-  inline F4 Step(const LaneGroup& g, F4 x, F4 post) {
-    const F4 v3 = x - ic2;
-    const F4 v1 = g.a1 * ic1 + g.a2 * v3;
-    const F4 v2 = ic2 + g.a2 * ic1 + g.a3 * v3;
-    ic1 = v1 + v1 - ic1;
-    ic2 = v2 + v2 - ic2;
-    const F4 y = (g.w_in * x + g.w_band * v1 + g.w_low * v2 + post) * amp;
-    amp += g.amp_step;
-    return y;
+// The filters of `N` groups of four voices side by side through one block (several
+// chains of dependent steps overlap), and their levels: the input from each voice's
+// `pre`, the output added into its channel's buffer. The first `Lows` groups hold low
+// passes only: they take their output as the mean of ic2 before and after the step (v2),
+// their levels halved.
+template <int N, int Lows>
+void FilterGroups(LaneGroup* g) {
+  // The input, a register of the group's four voices per sample.
+  alignas(16) F4 x[N][kBlock];
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < kBlock; i += 4) {
+      F4 a = Load4(g[j].in[0] + i), b = Load4(g[j].in[1] + i);
+      F4 c = Load4(g[j].in[2] + i), d = Load4(g[j].in[3] + i);
+      Transpose(a, b, c, d);
+      x[j][i] = a;
+      x[j][i + 1] = b;
+      x[j][i + 2] = c;
+      x[j][i + 3] = d;
+    }
   }
-};
-
-// Four samples of a group's four lanes, one sample a register.
-struct Quad {
-  F4 s0, s1, s2, s3;
-  static Quad Read(const float (*rows)[kBlock], int i) {
-    Quad q{Load4(rows[0] + i), Load4(rows[1] + i), Load4(rows[2] + i), Load4(rows[3] + i)};
-    Transpose(q.s0, q.s1, q.s2, q.s3);
-    return q;
+  F4 ic1[N], ic2[N], amp[N];
+  for (int j = 0; j < N; ++j) {
+    ic1[j] = g[j].ic1;
+    ic2[j] = g[j].ic2;
+    amp[j] = g[j].amp;
   }
-  void Write(float (*rows)[kBlock], int i) {
-    Transpose(s0, s1, s2, s3);
-    Store4(rows[0] + i, s0);
-    Store4(rows[1] + i, s1);
-    Store4(rows[2] + i, s2);
-    Store4(rows[3] + i, s3);
+  for (int i = 0; i < kBlock; ++i) {
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      const LaneGroup& k = g[j];
+      const F4 in = x[j][i];
+      const F4 v3 = in - ic2[j];
+      const F4 next1 = k.m11 * ic1[j] + k.b1 * v3;
+      const F4 next2 = ic2[j] + k.b1 * ic1[j] + k.b2 * v3;
+      if (j < Lows) {
+        x[j][i] = (ic2[j] + next2) * amp[j];
+      } else {
+        x[j][i] = (k.c1 * ic1[j] + k.c2 * ic2[j] + k.c0 * in) * amp[j];
+      }
+      ic1[j] = next1;
+      ic2[j] = next2;
+      amp[j] += k.amp_step;
+    }
   }
-};
-
-template <bool Post>
-void FilterPair(LaneGroup& a, LaneGroup& b) {
-  LaneState sa{a.ic1, a.ic2, a.amp}, sb{b.ic1, b.ic2, b.amp};
-  for (int i = 0; i < kBlock; i += 4) {
-    const Quad xa = Quad::Read(a.pre, i), xb = Quad::Read(b.pre, i);
-    const Quad pa = Post ? Quad::Read(a.post, i) : Quad{};
-    const Quad pb = Post ? Quad::Read(b.post, i) : Quad{};
-    Quad ya, yb;
-    ya.s0 = sa.Step(a, xa.s0, pa.s0);
-    yb.s0 = sb.Step(b, xb.s0, pb.s0);
-    ya.s1 = sa.Step(a, xa.s1, pa.s1);
-    yb.s1 = sb.Step(b, xb.s1, pb.s1);
-    ya.s2 = sa.Step(a, xa.s2, pa.s2);
-    yb.s2 = sb.Step(b, xb.s2, pb.s2);
-    ya.s3 = sa.Step(a, xa.s3, pa.s3);
-    yb.s3 = sb.Step(b, xb.s3, pb.s3);
-    ya.Write(a.out, i);
-    yb.Write(b.out, i);
+  for (int j = 0; j < N; ++j) {
+    g[j].ic1 = ic1[j];
+    g[j].ic2 = ic2[j];
+    for (int i = 0; i < kBlock; i += 4) {
+      F4 a = x[j][i], b = x[j][i + 1], c = x[j][i + 2], d = x[j][i + 3];
+      Transpose(a, b, c, d);
+      float* const* mix = g[j].mix;
+      Store4(mix[0] + i, Load4(mix[0] + i) + a);
+      Store4(mix[1] + i, Load4(mix[1] + i) + b);
+      Store4(mix[2] + i, Load4(mix[2] + i) + c);
+      Store4(mix[3] + i, Load4(mix[3] + i) + d);
+    }
   }
-  a.ic1 = sa.ic1;
-  a.ic2 = sa.ic2;
-  a.amp = sa.amp;
-  b.ic1 = sb.ic1;
-  b.ic2 = sb.ic2;
-  b.amp = sb.amp;
 }
+
+// FilterGroups for each size of chunk (1 to 3 groups) and each count of low-pass groups.
+using FilterFn = void (*)(LaneGroup*);
+constexpr FilterFn kFilterGroups[4][4] = {
+    {},
+    {&FilterGroups<1, 0>, &FilterGroups<1, 1>},
+    {&FilterGroups<2, 0>, &FilterGroups<2, 1>, &FilterGroups<2, 2>},
+    {&FilterGroups<3, 0>, &FilterGroups<3, 1>, &FilterGroups<3, 2>, &FilterGroups<3, 3>},
+};
 
 }  // namespace
 
 void TuneSynth::Engine::RenderBlock(float* out) {
   constexpr int n = kBlock;
-  std::fill(mix_l, mix_l + n, 0.0f);
-  std::fill(mix_r, mix_r + n, 0.0f);
-  std::fill(send, send + n, 0.0f);
-  // The oscillators, voice by voice.
-  LaneGroup* busy[kGroups];
-  int groups = 0;
-  for (int gi = 0; gi < kGroups; ++gi) {
-    LaneGroup& g = group[static_cast<size_t>(gi)];
-    if (g.active == 0) continue;
-    busy[groups++] = &g;
-    g.has_post = false;
-    for (int lane = 0; lane < kLanes; ++lane) {
-      Voice& x = voice[static_cast<size_t>(gi * kLanes + lane)];
-      if (!x.active) continue;
-      x.render(x, g.pre[lane], g.post[lane]);
-      g.has_post |= x.drum || x.patch->kind == Kind::Fm;
-    }
-  }
-  // The filters, two groups of four voices side by side (two chains of dependent steps
-  // overlap); an odd group out is paired with a silent one.
-  for (int j = 0; j < groups; j += 2) {
-    LaneGroup& a = *busy[j];
-    LaneGroup& b = j + 1 < groups ? *busy[j + 1] : idle;
-    if (a.has_post || b.has_post) {
-      FilterPair<true>(a, b);
+  // The oscillators, voice by voice; the filtered voices gathered four to a group, the
+  // low passes first.
+  Voice* filtered[kVoices];
+  Voice* others[kVoices];
+  int lows = 0, all = 0;
+  for (Voice& x : voice) {
+    if (!x.active) continue;
+    x.render(x, channel[x.channel].buffer);
+    channel[x.channel].used = true;
+    // A drum whose noise is over and whose filter has stopped ringing skips its filter.
+    const bool quiet = x.drum && !Sounding(x.hiss, x.hiss_step) && x.ic1 == 0 && x.ic2 == 0;
+    if (!x.filtered || quiet) {
+      x.amp += x.amp_step * static_cast<float>(n);
+    } else if (x.low_pass) {
+      filtered[lows++] = &x;
     } else {
-      FilterPair<false>(a, b);
+      others[all++] = &x;
     }
   }
-  for (int gi = 0; gi < kGroups; ++gi) {
-    LaneGroup& g = group[static_cast<size_t>(gi)];
-    if (g.active == 0) continue;
+  std::copy(others, others + all, filtered + lows);
+  all += lows;
+  const int count = (all + kLanes - 1) / kLanes;
+  LaneGroup groups[(kVoices + kLanes - 1) / kLanes];
+  for (int j = 0; j < count; ++j) {
+    LaneGroup& g = groups[j];
+    const float half = (j + 1) * kLanes <= lows ? 0.5f : 1.0f;  // low passes only
     for (int lane = 0; lane < kLanes; ++lane) {
-      const Voice& x = voice[static_cast<size_t>(gi * kLanes + lane)];
-      if (!x.active) continue;
-      Channel& c = channel[x.channel];
-      for (int i = 0; i < n; i += 4)
-        Store4(c.buffer + i, Load4(c.buffer + i) + Load4(g.out[lane] + i));
-      c.used = true;
+      const int at = j * kLanes + lane;
+      if (at >= all) {
+        g.voice[lane] = nullptr;
+        g.in[lane] = nothing;
+        g.mix[lane] = nowhere;
+        g.ic1[lane] = g.ic2[lane] = g.m11[lane] = g.b1[lane] = g.b2[lane] = g.c1[lane] =
+            g.c2[lane] = g.c0[lane] = g.amp[lane] = g.amp_step[lane] = 0;
+        continue;
+      }
+      Voice& x = *filtered[at];
+      g.voice[lane] = &x;
+      g.in[lane] = x.pre;
+      g.mix[lane] = channel[x.channel].buffer;
+      g.ic1[lane] = x.ic1;
+      g.ic2[lane] = x.ic2;
+      g.m11[lane] = x.m11;
+      g.b1[lane] = x.b1;
+      g.b2[lane] = x.b2;
+      g.c1[lane] = x.c1;
+      g.c2[lane] = x.c2;
+      g.c0[lane] = x.c0;
+      g.amp[lane] = x.amp * half;
+      g.amp_step[lane] = x.amp_step * half;
     }
   }
+  // Three groups at a time at most (more would not fit the registers), the groups of low
+  // passes first in each.
+  const int low_groups = lows / kLanes;
+  for (int j = 0; j < count;) {
+    const int left = count - j;
+    const int size = left >= 5 || left == 3 ? 3 : left >= 2 ? 2 : 1;
+    const int chunk_lows = std::clamp(low_groups - j, 0, size);
+    kFilterGroups[size][chunk_lows](groups + j);
+    j += size;
+  }
+  for (int j = 0; j < count; ++j) {
+    const LaneGroup& g = groups[j];
+    for (int lane = 0; lane < kLanes; ++lane) {
+      Voice* x = g.voice[lane];
+      if (x == nullptr) continue;
+      x->ic1 = g.ic1[lane];
+      x->ic2 = g.ic2[lane];
+      x->amp += x->amp_step * static_cast<float>(n);
+    }
+  }
+  // The channels into the mix, both sides and the reverb's send, a quad of samples at a
+  // time over every channel that sounded: those at rest at their gains, then those gliding
+  // to new ones.
+  struct Gains {
+    float* buffer;
+    F4 left, right, send;     // at rest: the gains; gliding: where they start
+    F4 left4, right4, send4;  // gliding: their steps over a quad
+  };
+  Gains steady[kChannels], gliding[kChannels];
+  int at_rest = 0, moving = 0;
   for (Channel& c : channel) {
-    if (c.used && c.left_step == 0 && c.right_step == 0 && c.send_step == 0) {
-      const F4 l = Splat(c.left), r = Splat(c.right), to_reverb = Splat(c.send);
-      for (int i = 0; i < n; i += 4) {
-        const F4 x = Load4(c.buffer + i);
-        Store4(mix_l + i, Load4(mix_l + i) + x * l);
-        Store4(mix_r + i, Load4(mix_r + i) + x * r);
-        Store4(send + i, Load4(send + i) + x * to_reverb);
-        Store4(c.buffer + i, F4{});
-      }
-      c.used = false;
-    } else if (c.used) {  // gliding to a new level or place
-      for (int i = 0; i < n; i += 4) {
-        const F4 at = kRamp + static_cast<float>(i);
-        const F4 x = Load4(c.buffer + i);
-        Store4(mix_l + i, Load4(mix_l + i) + x * (c.left + at * c.left_step));
-        Store4(mix_r + i, Load4(mix_r + i) + x * (c.right + at * c.right_step));
-        Store4(send + i, Load4(send + i) + x * (c.send + at * c.send_step));
-        Store4(c.buffer + i, F4{});
+    if (c.used) {
+      const bool glides = c.left_step != 0 || c.right_step != 0 || c.send_step != 0;
+      Gains& g = glides ? gliding[moving++] : steady[at_rest++];
+      g.buffer = c.buffer;
+      if (glides) {
+        g.left = c.left + kRamp * c.left_step;
+        g.right = c.right + kRamp * c.right_step;
+        g.send = c.send + kRamp * c.send_step;
+        g.left4 = Splat(4 * c.left_step);
+        g.right4 = Splat(4 * c.right_step);
+        g.send4 = Splat(4 * c.send_step);
+      } else {
+        g.left = Splat(c.left);
+        g.right = Splat(c.right);
+        g.send = Splat(c.send);
       }
       c.used = false;
     }
@@ -1104,18 +1271,71 @@ void TuneSynth::Engine::RenderBlock(float* out) {
     c.right += c.right_step * static_cast<float>(n);
     c.send += c.send_step * static_cast<float>(n);
   }
-  float wet_l[kBlock] = {}, wet_r[kBlock] = {};
+  for (int i = 0; i < n; i += 4) {
+    F4 l{}, r{}, to_reverb{};
+    for (int k = 0; k < at_rest; ++k) {
+      const Gains& g = steady[k];
+      const F4 x = Load4(g.buffer + i);
+      Store4(g.buffer + i, F4{});  // empty for the next block
+      l += x * g.left;
+      r += x * g.right;
+      to_reverb += x * g.send;
+    }
+    for (int k = 0; k < moving; ++k) {
+      Gains& g = gliding[k];
+      const F4 x = Load4(g.buffer + i);
+      Store4(g.buffer + i, F4{});
+      l += x * g.left;
+      r += x * g.right;
+      to_reverb += x * g.send;
+      g.left += g.left4;
+      g.right += g.right4;
+      g.send += g.send4;
+    }
+    Store4(mix_l + i, l);
+    Store4(mix_r + i, r);
+    Store4(send + i, to_reverb);
+  }
+  static_assert(n <= SharedReverb::kMaxSamples);
+  alignas(16) float wet_l[kBlock];
+  alignas(16) float wet_r[kBlock];
   reverb.Process(send, wet_l, wet_r, n);
-  for (int i = 0; i < n; ++i) {
-    // The master level, and a blocker for the offset a narrow pulse leaves.
-    const float l = (mix_l[i] + wet_l[i] * kReverbWet) * kMasterGain;
-    const float r = (mix_r[i] + wet_r[i] * kReverbWet) * kMasterGain;
-    dc_out_l = l - dc_in_l + 0.9995f * dc_out_l;
-    dc_in_l = l;
-    dc_out_r = r - dc_in_r + 0.9995f * dc_out_r;
-    dc_in_r = r;
-    out[2 * i] = SoftLimit(dc_out_l);
-    out[2 * i + 1] = SoftLimit(dc_out_r);
+  Finish(wet_l, wet_r, out);
+}
+
+// The mix and its reverb at the master level, through a blocker for the offset a narrow
+// pulse leaves (y = x - x' + a y') and the limiter, into the stereo block. Four samples a
+// step: the blocker's recursion is unrolled over them.
+void TuneSynth::Engine::Finish(const float* wet_l, const float* wet_r, float* out) {
+  constexpr float a = 0.9995f, a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+  constexpr F4 powers = {a, a2, a3, a4};
+  constexpr F4 zero = {};
+  F4 in_l = Splat(dc_in_l), out_l = Splat(dc_out_l);
+  F4 in_r = Splat(dc_in_r), out_r = Splat(dc_out_r);
+  auto blocker = [&](F4 x, F4& in, F4& y) {
+    F4 d = x - __builtin_shufflevector(in, x, 3, 4, 5, 6);
+    d += a * __builtin_shufflevector(zero, d, 0, 4, 5, 6);
+    d += a2 * __builtin_shufflevector(zero, d, 0, 1, 4, 5);
+    in = x;
+    y = d + powers * __builtin_shufflevector(y, y, 3, 3, 3, 3);
+  };
+  F4 loudest{};
+  for (int i = 0; i < kBlock; i += 4) {
+    blocker((Load4(mix_l + i) + Load4(wet_l + i) * kReverbWet) * kMasterGain, in_l, out_l);
+    blocker((Load4(mix_r + i) + Load4(wet_r + i) * kReverbWet) * kMasterGain, in_r, out_r);
+    Store4(out + 2 * i, __builtin_shufflevector(out_l, out_r, 0, 4, 1, 5));
+    Store4(out + 2 * i + 4, __builtin_shufflevector(out_l, out_r, 2, 6, 3, 7));
+    const F4 a_l = Abs4(out_l), a_r = Abs4(out_r);
+    loudest = loudest > a_l ? loudest : a_l;
+    loudest = loudest > a_r ? loudest : a_r;
+  }
+  dc_in_l = in_l[3];
+  dc_out_l = out_l[3];
+  dc_in_r = in_r[3];
+  dc_out_r = out_r[3];
+  // Only a loud block needs the limiter (it leaves the rest as it is).
+  if (std::max({loudest[0], loudest[1], loudest[2], loudest[3]}) > kKnee) {
+    for (int i = 0; i < 2 * kBlock; ++i) out[i] = SoftLimit(out[i]);
   }
   // Silence must not decay into denormal numbers, which are slow to compute with.
   if (std::fabs(dc_out_l) < 1e-15f) dc_out_l = 0;
@@ -1177,7 +1397,10 @@ void TuneSynth::ControlTick() {
   for (const Voice& x : e.voice) {
     if (x.active && x.age > 0) sounding[x.channel] = true;
   }
-  for (int c = 0; c < kChannels; ++c) e.UpdateChannelGains(c, !sounding[c]);
+  for (int c = 0; c < kChannels; ++c) {
+    const Channel& ch = e.channel[static_cast<size_t>(c)];
+    if (ch.changed || ch.gliding) e.UpdateChannelGains(c, !sounding[c]);
+  }
   for (int v = 0; v < kVoices; ++v) {
     Voice& x = e.voice[static_cast<size_t>(v)];
     if (!x.active) continue;
@@ -1240,16 +1463,28 @@ uint32_t TuneSynth::Passes() const {
 namespace {
 
 // Samples as 16-bit numbers, rounded half away from zero.
+inline I4 Pcm4(F4 s) {
+  s = s < -1.0f ? Splat(-1) : s;
+  s = s > 1.0f ? Splat(1) : s;
+  // Half a step with the sample's sign, added before rounding towards zero.
+  const F4 half = reinterpret_cast<F4>((reinterpret_cast<I4>(s) & int32_t{INT32_MIN}) |
+                                       reinterpret_cast<I4>(Splat(0.5f)));
+  return __builtin_convertvector(s * 32767.0f + half, I4);
+}
+
 void ToPcm(const float* in, int16_t* out, size_t count) {
-  typedef int16_t S4 __attribute__((vector_size(8)));
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    F4 s = Load4(in + i);
-    s = s < -1.0f ? Splat(-1) : s;
-    s = s > 1.0f ? Splat(1) : s;
-    s = s * 32767.0f + (s < 0.0f ? Splat(-0.5f) : Splat(0.5f));
-    const S4 pcm = __builtin_convertvector(__builtin_convertvector(s, I4), S4);
-    std::memcpy(out + i, &pcm, sizeof pcm);
+  for (; i + 8 <= count; i += 8) {
+    const I4 a = Pcm4(Load4(in + i)), b = Pcm4(Load4(in + i + 4));
+#if defined(__SSE2__)
+    const __m128i pcm = _mm_packs_epi32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pcm);
+#else
+    for (int k = 0; k < 4; ++k) {
+      out[i + k] = static_cast<int16_t>(a[k]);
+      out[i + 4 + k] = static_cast<int16_t>(b[k]);
+    }
+#endif
   }
   for (; i < count; ++i) {
     const float s = std::clamp(in[i], -1.0f, 1.0f) * 32767.0f;

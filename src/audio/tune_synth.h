@@ -12,7 +12,9 @@
 // pitch bend (and its range), modulation, sustain pedal, reverb send into one shared
 // stereo reverb, all-notes-off and controller reset. The synthesizer works a control block
 // of kControlSamples at a time: the song's events, envelopes, pitch and filters move once
-// a block (levels glide through it), and the block's samples are computed four at a time.
+// a block (levels glide through it), and the block's samples are computed four at a time,
+// the filters of four voices side by side. A voice ends when its fading tail is no longer
+// heard in the output, and a part of it that is silent costs nothing.
 //
 // The song loops by default: at its end the sequencer starts over while the voices still
 // ringing go on, so the loop point is seamless.
