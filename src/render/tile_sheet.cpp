@@ -177,6 +177,32 @@ void TileSheet::CopyPieces(const Part& part, uint32_t* to, int32_t stride,
   CopyEach<1, kColours>(piece, part.ones, to, stride, from);
 }
 
+// The part's runs, with its block's corner at (x, y) of the target, within `clip` (inside
+// the target): from the part's colours, one run after another, or from a picture
+// `from_stride` pixels a row at the same place as the target.
+template <TileSheet::From kFrom>
+void TileSheet::CopyRuns(const Part& part, Surface& target, int32_t x, int32_t y,
+                         const BlitPlace& clip, const uint32_t* from, int32_t from_stride) const {
+  // The target's rows through locals: a store into its pixels could otherwise change its
+  // width, as far as the compiler knows, and have it read again for every run.
+  uint32_t* const pixels = target.pixels.data();
+  const int32_t stride = target.width;
+  const Run* run = runs_.data() + part.first_run;
+  for (uint32_t i = 0; i < part.run_count; ++i, ++run) {
+    const int32_t row = y + run->dy;
+    const int32_t start = x + run->dx;
+    const int32_t first = std::max(start, clip.x);
+    const int32_t end = std::min(start + run->length, clip.x + clip.w);
+    if (row >= clip.y && row < clip.y + clip.h && first < end) {
+      const uint32_t* source = kFrom == From::Colours
+                                   ? from + (first - start)
+                                   : from + static_cast<ptrdiff_t>(row) * from_stride + first;
+      CopyPixels(pixels + static_cast<ptrdiff_t>(row) * stride + first, source, end - first);
+    }
+    if constexpr (kFrom == From::Colours) from += run->length;
+  }
+}
+
 bool TileSheet::PreparedFor(const Surface& mask, const Surface& colour) const {
   return mask_pixels_ != nullptr && mask.pixels.data() == mask_pixels_ &&
          colour.pixels.data() == colour_pixels_ && mask.width == width_ && mask.height == height_ &&
@@ -232,23 +258,7 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
     CopyPieces<From::Colours>(part, corner, target.width, colours_.data() + part.first_colour);
     return 1;
   }
-  // The target's rows through locals: a store into its pixels could otherwise change its
-  // width, as far as the compiler knows, and have it read again for every run.
-  uint32_t* const pixels = target.pixels.data();
-  const int32_t stride = target.width;
-  const uint32_t* colours = colours_.data() + part.first_colour;
-  const Run* run = runs_.data() + part.first_run;
-  for (uint32_t i = 0; i < part.run_count; ++i, ++run) {
-    const int32_t row = y + run->dy;
-    const int32_t start = x + run->dx;
-    const int32_t first = std::max(start, left);
-    const int32_t end = std::min(start + run->length, right);
-    if (row >= top && row < bottom && first < end) {
-      CopyPixels(pixels + static_cast<ptrdiff_t>(row) * stride + first, colours + (first - start),
-                 end - first);
-    }
-    colours += run->length;
-  }
+  CopyRuns<From::Colours>(part, target, x, y, drawn.place, colours_.data() + part.first_colour, 0);
   return 1;
 }
 
@@ -265,23 +275,10 @@ void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn
                               from.pixels.data() + corner);
     return;
   }
-  const int32_t right = std::min(p.x + p.w, from.width);
-  const int32_t bottom = std::min(p.y + p.h, from.height);
-  uint32_t* const pixels = target.pixels.data();
-  const uint32_t* const clean = from.pixels.data();
-  const int32_t stride = target.width;
-  const int32_t from_stride = from.width;
-  const Run* run = runs_.data() + part.first_run;
-  for (uint32_t i = 0; i < part.run_count; ++i, ++run) {
-    const int32_t row = drawn.y + run->dy;
-    const int32_t start = drawn.x + run->dx;
-    const int32_t first = std::max(start, p.x);
-    const int32_t end = std::min(start + run->length, right);
-    if (row >= p.y && row < bottom && first < end) {
-      CopyPixels(pixels + static_cast<ptrdiff_t>(row) * stride + first,
-                 clean + static_cast<ptrdiff_t>(row) * from_stride + first, end - first);
-    }
-  }
+  // Only where the background has pixels of its own.
+  const BlitPlace clip{p.x, p.y, std::min(p.x + p.w, from.width) - p.x,
+                       std::min(p.y + p.h, from.height) - p.y};
+  CopyRuns<From::Picture>(part, target, drawn.x, drawn.y, clip, from.pixels.data(), from.width);
 }
 
 }  // namespace zanthor

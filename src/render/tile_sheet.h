@@ -79,6 +79,9 @@ class TileSheet {
   enum class From { Colours, Picture };
   template <From kFrom>
   void CopyPieces(const Part& part, uint32_t* to, int32_t stride, const uint32_t* from) const;
+  template <From kFrom>
+  void CopyRuns(const Part& part, Surface& target, int32_t x, int32_t y, const BlitPlace& clip,
+                const uint32_t* from, int32_t from_stride) const;
 
   const uint32_t* mask_pixels_ = nullptr;
   const uint32_t* colour_pixels_ = nullptr;
