@@ -43,23 +43,9 @@ done
 export XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 # A display of our own.
-for n in $(seq 150 250); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "window_cpu: no virtual X server could be started" >&2; exit 1; }
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
+start_xvfb "$work" || { echo "window_cpu: no virtual X server could be started" >&2; exit 1; }
+xvfb_pid=$XVFB_PID
 
 # Times on a CPU from the scheduler's own accounts (nanoseconds; the clock ticks of
 # /proc/PID/stat are too coarse for a share of one or two per cent).

@@ -21,10 +21,13 @@ for tool in Xvfb xdotool import convert identify; do
   fi
 done
 
+. "$(dirname "$0")/xvfb.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-window.XXXXXX")
-XVFB_PID=
 GAME_PID=
 cleanup() {
+  local status=$?
+  # A run cut short: say whether the X server went away under us.
+  [ "$status" = 0 ] || xvfb_gone "$WORK" || true
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -41,22 +44,9 @@ pass() { echo "ok: $*"; }
 now_ms() { date +%s%3N; }
 
 # --- a display of our own ---------------------------------------------------------------
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-  kill "$XVFB_PID" 2>/dev/null || true
-  XVFB_PID=
-done
-if [ -z "$XVFB_PID" ]; then
+if ! start_xvfb "$WORK" || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   echo "FAIL: no virtual X server could be started"
+  xvfb_gone "$WORK" || true
   exit 1
 fi
 
