@@ -24,11 +24,11 @@ settle=${SETTLE_SECONDS:-2}
 command -v Xvfb >/dev/null || { echo "window_cpu: needs Xvfb (apt-get install xvfb)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-window-cpu.XXXXXX")
-xvfb_pid=
 game_pid=
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 cleanup() {
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -43,9 +43,7 @@ done
 export XDG_DATA_HOME=$work/data SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 # A display of our own.
-. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 start_xvfb "$work" || { echo "window_cpu: no virtual X server could be started" >&2; exit 1; }
-xvfb_pid=$XVFB_PID
 
 # Times on a CPU from the scheduler's own accounts (nanoseconds; the clock ticks of
 # /proc/PID/stat are too coarse for a share of one or two per cent).
@@ -89,12 +87,12 @@ run() {
   local t0 t1 c0 c1 x0 x1 p0 p1
   threads_of "$game_pid" >"$work/threads0"
   p0=$(wc -l <"$work/$name.presents")
-  x0=$(cpu_of "$xvfb_pid")
+  x0=$(cpu_of "$XVFB_PID")
   c0=$(cpu_of "$game_pid")
   t0=$(date +%s.%N)
   sleep "$measured"
   c1=$(cpu_of "$game_pid") || { echo "window_cpu: the game ended early ($name)" >&2; exit 1; }
-  x1=$(cpu_of "$xvfb_pid")
+  x1=$(cpu_of "$XVFB_PID")
   t1=$(date +%s.%N)
   threads_of "$game_pid" >"$work/threads1"
   p1=$(wc -l <"$work/$name.presents")
