@@ -1,56 +1,86 @@
 #!/usr/bin/env bash
 # Sets ZANTHOR up on a Debian or Ubuntu machine and then plays or tests it.
-#   ./setup.sh play   install what is missing, build, start the game
-#   ./setup.sh test   install what is missing, build, run every test
+#   ./setup.sh play   install what the game needs, build the game, start it
+#   ./setup.sh test   install what the tests need too, build everything, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What the game and its tests need, from the distribution's packages.
-PACKAGES=(
+# What building and running the game needs, from the distribution's packages.
+GAME_PACKAGES=(
   g++ make cmake pkg-config                  # the tool chain
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   fonts-urw-base35                           # the Bookman face
   fonts-ipafont-mincho fonts-ipafont-gothic  # the Japanese faces
+)
+# What the tests, benchmarks and fuzzers need besides.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
+  nlohmann-json3-dev                         # the tests read traces as JSON
   xvfb xdotool imagemagick                   # the real-window test
   clang libclang-rt-dev                      # the fuzzers
 )
 
+# install_missing PACKAGE...: installs the packages that are not installed yet, through
+# sudo when not run as root. Without a way to become root it says what to run instead.
 install_missing() {
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup: these packages are missing: ${missing[*]}" >&2
+      echo "setup: there is no sudo here; as root, run:" >&2
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo "setup: then run $0 ${ACTION} again." >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   echo "setup: installing ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
 }
 
-case "${1:-}" in
+ACTION=${1:-}
+case "$ACTION" in
   play)
-    install_missing
-    build build
+    install_missing "${GAME_PACKAGES[@]}"
+    configure build -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF
+    cmake --build build -j "$(nproc)" --target zanthor
     exec build/zanthor
     ;;
   test)
-    install_missing
-    build build
+    install_missing "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    configure build -DZANTHOR_TESTS=ON -DZANTHOR_BENCH=ON
+    cmake --build build -j "$(nproc)"
+    # The tests run in a temporary folder of their own, which must be empty again at the
+    # end: a test that leaves a file behind fails the run.
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-test-run.XXXXXX")
+    export TMPDIR=$scratch
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    build build-sanitize -DZANTHOR_SANITIZE=ON
+    configure build-sanitize -DZANTHOR_SANITIZE=ON -DZANTHOR_TESTS=ON -DZANTHOR_BENCH=OFF
+    cmake --build build-sanitize -j "$(nproc)"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE window
-    if [ -x fuzz/run.sh ]; then fuzz/run.sh; fi
+    fuzz/run.sh
+    left=$(find "$scratch" -mindepth 1 -maxdepth 1 | head -n 5)
+    if [ -n "$left" ]; then
+      echo "setup: the tests left files behind in $scratch:" >&2
+      echo "$left" >&2
+      exit 1
+    fi
+    rmdir "$scratch"
+    echo "setup: every test passed"
     ;;
   *)
     echo "usage: $0 play|test" >&2

@@ -226,8 +226,6 @@ Outcome PlayBusyRound(bool with_trace) {
     out.restarts = platform->restarts;
   }
   if (trace) std::fclose(trace);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
   return out;
 }
 

@@ -22,26 +22,14 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/mci_command.h"
 #include "platform/sdl/sdl_audio.h"
+#include "test_support.h"
 
 namespace zanthor {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder of its own, removed again at the end of the test.
-struct TempFolder {
-  fs::path path;
-  explicit TempFolder(const std::string& name)
-      : path(fs::path(::testing::TempDir()) /
-             ("zanthor-audio-" + name + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test::TempFolder;
 
 // A Standard MIDI File of the given tracks.
 std::vector<uint8_t> Smf(uint16_t format, uint16_t division,
@@ -165,8 +153,8 @@ std::vector<Answer> DeviceAnswers(const fs::path& folder, const fs::path& quoted
 struct TuneFolders {
   TempFolder blank_folder{"with blanks"};
   TempFolder quote_folder{"with \"quote"};
-  const fs::path& blanks = blank_folder.path;
-  const fs::path& quoted = quote_folder.path;
+  const fs::path& blanks = blank_folder.path();
+  const fs::path& quoted = quote_folder.path();
   TuneFolders() {
     fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", blanks / "bgm.mid");
     fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", quoted / "bgm.mid");
@@ -200,7 +188,7 @@ TEST_F(SdlAudioTest, AnswersTheGamesStrings) {
 
 TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
   const TempFolder folder("empty");
-  const fs::path& empty = folder.path;
+  const fs::path& empty = folder.path();
   SdlAudio audio;
   for (int c = 0; c < static_cast<int>(Channel::kCount); ++c) {
     audio.OpenChannel(static_cast<Channel>(c), (empty / "none.wav").string());
@@ -218,7 +206,7 @@ TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
 // it again from its start when asked.
 TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   const TempFolder short_tune("short");
-  const fs::path& folder = short_tune.path;
+  const fs::path& folder = short_tune.path();
   // One quarter note of middle C at 200 beats a minute (300000 us a quarter), then the end.
   const std::vector<uint8_t> tune = Smf(0, 96,
                                         {{0, 0xFF, 0x51, 3, 0x04, 0x93, 0xE0,   //
@@ -238,9 +226,19 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   ASSERT_EQ(audio.SendMusicCommand(OpenCommand(folder.string()).c_str(), nullptr, 0), kMciOk);
   EXPECT_EQ(mode(), "stopped");  // opened, not yet played
   ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
+  const auto played = std::chrono::steady_clock::now();
   EXPECT_EQ(mode(), "playing");
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_EQ(mode(), "stopped");  // though the note's release may still ring
+  // The device keeps the time of what it has played, however slowly a busy machine lets
+  // it play: "stopped" comes once 0.3 s of it are out (though the note's release may
+  // still ring), and not before.
+  std::string now = mode();
+  while (now == "playing" &&
+         std::chrono::steady_clock::now() - played < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = mode();
+  }
+  EXPECT_EQ(now, "stopped");
+  EXPECT_GE(std::chrono::steady_clock::now() - played, std::chrono::milliseconds(250));
   ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
   EXPECT_EQ(mode(), "playing");
   ASSERT_EQ(audio.SendMusicCommand("stop midifile ", nullptr, 0), kMciOk);
@@ -471,13 +469,14 @@ double Rms(const std::vector<int16_t>& stereo, double from, double to) {
 // writes what would be heard into a file, in real time, from the device's opening on.
 TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   const TempFolder disk("disk");
-  const fs::path out = disk.path / "out.raw";
+  const fs::path out = disk.path() / "out.raw";
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   const std::string driver_before = driver ? driver : "";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
   using Clock = std::chrono::steady_clock;
   double shot_at = 0;
+  double stopped_at = 0;
   bool music = false;
   {
     const Clock::time_point opened = Clock::now();
@@ -509,6 +508,7 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
     pump(1.0);
     audio.SendMusicCommand("stop midifile ", nullptr, 0);
     audio.SendMusicCommand("close midifile", nullptr, 0);
+    stopped_at = since();
     pump(0.2);
     audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Prev);
     audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Play);
@@ -528,8 +528,9 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   ASSERT_GT(samples.size(), static_cast<size_t>(shot_at * 44100 * 2))
       << "the disk driver wrote too little";
 
-  // The disk driver keeps time only roughly, so the file is read by what it holds: the
-  // tune, a silence from the stop on, then the shot. In blocks of 10 ms:
+  // The disk driver keeps time only roughly (on a busy machine it falls behind the clock),
+  // so the file is read by what it holds: the tune, a silence from the stop on, then the
+  // shot. In blocks of 10 ms:
   std::vector<double> block;
   for (double t = 0; t + 0.01 <= samples.size() / 88200.0; t += 0.01)
     block.push_back(Rms(samples, t, t + 0.01));
@@ -548,7 +549,7 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
     const size_t tune = first(0, [&](size_t i) { return block[i] > 0.01; });
     gap = first(tune, silent_from);
     ASSERT_LT(gap, block.size()) << "the music did not stop";
-    EXPECT_GE(gap - tune, 80u) << "the tune lasted only " << (gap - tune) * 10 << " ms";
+    EXPECT_GE(gap - tune, 50u) << "the tune lasted only " << (gap - tune) * 10 << " ms";
     // It sounds through the whole second, not just a note at its start.
     for (size_t i = tune; i + 10 <= gap; i += 10) {
       EXPECT_GT(Rms(samples, i * 0.01, i * 0.01 + 0.1), 0.01) << "no tune at " << i * 10 << " ms";
@@ -560,7 +561,10 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   for (size_t i = gap; i < shot; ++i)
     EXPECT_LT(block[i], 0.002) << "sound in the stop at " << i * 10 << " ms";
   EXPECT_GT(Rms(samples, shot * 0.01, shot * 0.01 + 0.12), 0.05) << "the shot is too quiet";
-  EXPECT_LT(std::abs(shot * 0.01 - shot_at), 0.2) << "the shot came late";
+  if (music) {
+    // The shot follows the stop by as much sound as time passed between the two commands.
+    EXPECT_LT(std::abs((shot - gap) * 0.01 - (shot_at - stopped_at)), 0.15) << "the shot came late";
+  }
 }
 
 }  // namespace

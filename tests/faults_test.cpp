@@ -156,16 +156,11 @@ Exit Finish(const Child& child, std::chrono::seconds timeout = std::chrono::seco
 // One place for one run: the program's folder with the pictures, sounds and music, a
 // user data folder beside it, and the files of the run.
 struct Place {
-  explicit Place(const std::string& name) : base(test::MakeGameFolder(name)) {
+  explicit Place(const std::string& name) : folder(test::MakeGameFolder(name)) {
     fs::create_directories(game);
     fs::create_directories(xdg);
     for (const char* f : kPictures) fs::rename(base / f, game / f);
     for (const char* f : kSoundsAndMusic) fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / f, game / f);
-  }
-  ~Place() {
-    std::error_code ec;
-    fs::permissions(game, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(base, ec);
   }
   fs::path script(const std::string& text) const {
     WriteBytes(base / "script.txt", text);
@@ -190,7 +185,8 @@ struct Place {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  fs::path base;
+  test::TempFolder folder;  // removed with everything in it, read-only folders too
+  fs::path base = folder.path();
   fs::path game = base / "game";
   fs::path xdg = base / "xdg";
   fs::path user_record = xdg / "zanthor" / "vorx.dat";
@@ -200,15 +196,13 @@ struct Place {
 // but root, and for root when it may drop its override capabilities.
 bool WritesCanBeDenied() {
   static const bool result = [] {
-    const fs::path dir = test::MakeGameFolder("deny");
+    const test::TempFolder dir("deny");
     const fs::path file = dir / "read-only";
     WriteBytes(file, "x");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Exit e = Finish(Start({"/bin/sh", "-c", "echo y >> '" + file.string() + "'"}, dir, true,
                                 dir / "stderr.txt"));
-    const bool denied = e.exited && e.status != 0 && e.status != 124 && ReadBytes(file) == "x";
-    fs::remove_all(dir);
-    return denied;
+    return e.exited && e.status != 0 && e.status != 124 && ReadBytes(file) == "x";
   }();
   return result;
 }
@@ -325,14 +319,13 @@ TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
   // Every record the session can write: the speed and high score of each of its steps.
   const std::string initial = Record(-1, 0);  // no speed: the first save writes 0
   std::set<std::string> possible = {initial};
-  double session_seconds = 0;
+  uintmax_t trace_bytes = 0;  // how long the whole session's trace is
   {
     Place place("kill-control");
     WriteBytes(place.game / "vorx.dat", initial);
-    const auto t0 = Clock::now();
     const Exit e = place.Run(script);
-    session_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+    trace_bytes = fs::file_size(place.base / "trace.jsonl");
     for (const std::string& line : place.TraceLines()) {
       const std::string wait = test::Field(line, "Text", "wait");
       const std::string high = test::Field(line, "Text", "HighSc");
@@ -342,25 +335,34 @@ TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
   }
   ASSERT_GE(possible.size(), 2u) << "the session must change the record";
 
+  // Each kill lands at a random point of the session's progress, read off its trace as it
+  // grows (never by the clock, which a busy machine stretches): from the first line to
+  // nine tenths of the way. A session that still ends first is run again, a bounded number
+  // of times, until 20 kills have landed mid-run.
   std::mt19937 rng(42);
+  std::uniform_int_distribution<uintmax_t> kill_at(1, trace_bytes * 9 / 10);
   int killed_running = 0;
-  for (int k = 0; k < 20; ++k) {
-    Place place("kill-" + std::to_string(k));
+  for (int k = 0; k < 60 && killed_running < 20; ++k) {
+    Place place("kill");
     const fs::path record = place.game / "vorx.dat";
+    const fs::path trace = place.base / "trace.jsonl";
     WriteBytes(record, initial);
+    const uintmax_t at = kill_at(rng);
     const Child child =
         Start(place.Args(place.script(script)), place.xdg, false, place.base / "stderr.txt");
-    const auto delay = std::chrono::duration<double>(
-        std::uniform_real_distribution<double>(0, session_seconds * 1.1)(rng));
-    std::this_thread::sleep_for(delay);
-    kill(child.pid, SIGKILL);
     int status = 0;
-    waitpid(child.pid, &status, 0);
+    for (;;) {
+      std::error_code ec;
+      const uintmax_t size = fs::file_size(trace, ec);
+      if ((!ec && size >= at) || waitpid(child.pid, &status, WNOHANG) == child.pid) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (kill(child.pid, SIGKILL) == 0) waitpid(child.pid, &status, 0);
     if (WIFSIGNALED(status)) ++killed_running;
     const std::string bytes = ReadBytes(record);
-    EXPECT_EQ(bytes.size(), 8u) << "kill " << k << " after " << delay.count() << " s";
+    EXPECT_EQ(bytes.size(), 8u) << "kill " << k << " at trace byte " << at;
     EXPECT_TRUE(possible.count(bytes))
-        << "kill " << k << " after " << delay.count() << " s left a record no save wrote";
+        << "kill " << k << " at trace byte " << at << " left a record no save wrote";
   }
   EXPECT_GE(killed_running, 10) << "most kills must land while the session runs";
 }

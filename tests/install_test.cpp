@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,8 +18,8 @@ namespace fs = std::filesystem;
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST(Install, PutsEverythingInItsPlaceAndRunsFromThere) {
-  const fs::path root = fs::path(::testing::TempDir()) / "zanthor-install";
-  fs::remove_all(root);
+  const zanthor::test::TempFolder install("install");
+  const fs::path& root = install.path();
   ASSERT_EQ(Shell("cmake --install " ZANTHOR_BUILD_DIR " --prefix " + root.string() + " >/dev/null"), 0);
   for (const char* f : {"bin/zanthor", "share/zanthor/vorx.bmp", "share/zanthor/back.bmp",
                         "share/applications/zanthor.desktop",
@@ -52,7 +54,8 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
 }
 
 TEST(CommandLine, DumpTablesPrintsTheThreeTables) {
-  const fs::path out = fs::path(::testing::TempDir()) / "zanthor-tables.json";
+  const zanthor::test::TempFolder folder("tables");
+  const fs::path out = folder / "tables.json";
   ASSERT_EQ(Shell(std::string(ZANTHOR_BUILD_DIR "/zanthor --dump-tables > ") + out.string()), 0);
   std::ifstream in(out);
   std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bmp.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ using zanthor::Surface;
 const char* const kFiles[] = {"vorx.bmp", "vorxm.bmp", "back.bmp", "black.bmp", "zanthor-icon.bmp"};
 
 int RunGenerator(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
   const std::string command =
       std::string("\"") + ZANTHOR_BUILD_DIR + "/gen_pictures\" \"" + folder.string() + "\"";
   return std::system(command.c_str());
@@ -59,8 +58,7 @@ std::vector<Block> SpriteBlocks() {
 class PicturesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(fs::temp_directory_path() /
-                            ("zanthor_pictures_test_" + std::to_string(::getpid())));
+    folder_ = new zanthor::test::TempFolder("pictures");
     status_ = RunGenerator(*folder_);
     pictures_ = new Surface[std::size(kFiles)];
     for (size_t i = 0; i < std::size(kFiles); ++i) {
@@ -69,7 +67,6 @@ class PicturesTest : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*folder_);
     delete folder_;
     delete[] pictures_;
   }
@@ -84,13 +81,13 @@ class PicturesTest : public ::testing::Test {
   static const Surface& Icon() { return pictures_[4]; }
   static bool Opaque(int x, int y) { return Mask().At(x, y) == zanthor::kWhite; }
 
-  static fs::path* folder_;
+  static zanthor::test::TempFolder* folder_;
   static int status_;
   static bool loaded_;
   static Surface* pictures_;
 };
 
-fs::path* PicturesTest::folder_ = nullptr;
+zanthor::test::TempFolder* PicturesTest::folder_ = nullptr;
 int PicturesTest::status_ = -1;
 bool PicturesTest::loaded_ = true;
 Surface* PicturesTest::pictures_ = nullptr;
@@ -180,13 +177,11 @@ TEST_F(PicturesTest, IconIsAShipOnTheTransparentColour) {
 }
 
 TEST_F(PicturesTest, OutputIsTheSameOnEveryRun) {
-  const fs::path again = fs::temp_directory_path() /
-                         ("zanthor_pictures_test_again_" + std::to_string(::getpid()));
+  const zanthor::test::TempFolder again("pictures-again");
   ASSERT_EQ(RunGenerator(again), 0);
   for (const char* name : kFiles) {
     EXPECT_EQ(Bytes(again / name), Bytes(*folder_ / name)) << name;
   }
-  fs::remove_all(again);
 }
 
 TEST(PicturesCli, RefusesAMissingFolderArgument) {

@@ -22,7 +22,7 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 
 class RecordTest : public ::testing::Test {
  protected:
-  fs::path folder = test::MakeGameFolder("record");
+  test::TempFolder folder = test::MakeGameFolder("record");
   fs::path data_home = folder / "xdg";
   void SetUp() override { setenv("XDG_DATA_HOME", data_home.c_str(), 1); }
   void TearDown() override { unsetenv("XDG_DATA_HOME"); }

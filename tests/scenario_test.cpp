@@ -15,7 +15,7 @@ using test::Field;
 using test::FieldInt;
 
 std::vector<std::string> Play(const std::string& script, const std::string& extra = "") {
-  const fs::path folder = test::MakeGameFolder("scenario");
+  const test::TempFolder folder = test::MakeGameFolder("scenario");
   const fs::path trace = folder / "trace.jsonl";
   const std::string command = std::string(ZANTHOR_BUILD_DIR) + "/zanthor --headless --folder " +
                               folder.string() + " --input " + ZANTHOR_SOURCE_DIR +

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace zanthor {
 namespace {
 
@@ -55,8 +57,8 @@ namespace {
 
 TEST(DrawingChoice, SeesAGraphicsDeviceByItsNodes) {
   namespace fs = std::filesystem;
-  const fs::path dev = fs::path(::testing::TempDir()) / ("zanthor-dev-" + std::to_string(::getpid()));
-  fs::remove_all(dev);
+  const test::TempFolder folder("dev");
+  const fs::path& dev = folder.path();
   fs::create_directories(dev / "dri");
   EXPECT_FALSE(MayHaveGraphicsDevice(dev.c_str()));  // an empty dri/, as in a container
   std::ofstream(dev / "dri" / "renderD128").put('\0');
@@ -65,7 +67,6 @@ TEST(DrawingChoice, SeesAGraphicsDeviceByItsNodes) {
   EXPECT_FALSE(MayHaveGraphicsDevice(dev.c_str()));  // no dri/ at all
   std::ofstream(dev / "nvidia0").put('\0');
   EXPECT_TRUE(MayHaveGraphicsDevice(dev.c_str()));
-  fs::remove_all(dev);
 }
 
 }  // namespace

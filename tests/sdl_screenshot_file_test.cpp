@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/sdl/screenshot_file.h"
+#include "test_support.h"
 
 namespace zanthor {
 namespace {
@@ -33,9 +34,8 @@ TEST(PicturesDirFromUserDirs, ReadsTheSetting) {
 
 TEST(PicturesFolder, TakesTheFirstFolderThatExists) {
   namespace fs = std::filesystem;
-  const fs::path home =
-      fs::path(testing::TempDir()) / ("zanthor-pictures-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  const test::TempFolder folder("pictures-home");
+  const fs::path& home = folder.path();
   fs::create_directories(home / ".config");
   fs::create_directories(home / "Bilder");
   fs::create_directories(home / "Pictures");
@@ -58,7 +58,6 @@ TEST(PicturesFolder, TakesTheFirstFolderThatExists) {
   env["XDG_CONFIG_HOME"] = (home / "elsewhere").string();  // a config folder without the file
   fs::remove_all(home / "Pictures");
   EXPECT_EQ(PicturesFolder(getenv, is_folder), "");
-  fs::remove_all(home);
 }
 
 TEST(ScreenshotName, IsTheLocalTime) {

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -12,13 +15,34 @@ namespace zanthor::test {
 
 namespace fs = std::filesystem;
 
-fs::path MakeGameFolder(const std::string& name, bool with_record) {
-  static int made = 0;
-  const fs::path dir = fs::path(::testing::TempDir()) /
-                       ("zanthor-" + name + "-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(++made));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+TempFolder::TempFolder(const std::string& name) {
+  std::string pattern = (fs::temp_directory_path() / ("zanthor-" + name + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder " << pattern << ": " << std::strerror(errno);
+  }
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  // A test may have left a folder read-only: open it up again so that it can go.
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TempFolder MakeGameFolder(const std::string& name, bool with_record) {
+  TempFolder dir(name);
   for (const char* f : {"vorx.bmp", "vorxm.bmp", "back.bmp", "black.bmp"}) {
     fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / f, dir / f);
   }
@@ -64,7 +88,13 @@ class Session::HookPlatform : public HeadlessPlatform {
 };
 
 Session::Session(const std::string& script_text, const fs::path& folder)
-    : folder_(folder.empty() ? MakeGameFolder("session") : folder), script_(Parse(script_text)) {
+    : script_(Parse(script_text)) {
+  if (folder.empty()) {
+    own_folder_.emplace(MakeGameFolder("session"));
+    folder_ = own_folder_->path();
+  } else {
+    folder_ = folder;
+  }
   trace_ = open_memstream(&buffer_, &size_);
 }
 
@@ -90,7 +120,9 @@ std::vector<std::string> Session::Lines() const {
 }
 
 Trace RunScript(const std::string& script_text, int16_t round, const fs::path& folder_in) {
-  const fs::path folder = folder_in.empty() ? MakeGameFolder("run") : folder_in;
+  std::optional<TempFolder> own_folder;
+  if (folder_in.empty()) own_folder.emplace(MakeGameFolder("run"));
+  const fs::path folder = own_folder ? own_folder->path() : folder_in;
   KeyScript script = Parse(script_text);
   char* buffer = nullptr;
   size_t size = 0;

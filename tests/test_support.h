@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,33 @@
 
 namespace zanthor::test {
 
+// A fresh folder of its own in the temporary folder ($TMPDIR), named after `name`, removed
+// with everything in it when the object goes, also when the test fails.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name);
+  ~TempFolder();
+  TempFolder(TempFolder&& other) noexcept;
+  TempFolder& operator=(TempFolder&&) = delete;
+  TempFolder(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  operator const std::filesystem::path&() const { return path_; }  // NOLINT: a folder is a path
+  std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+  std::string string() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A fresh folder with the game's pictures (and nothing else) in it.
-std::filesystem::path MakeGameFolder(const std::string& name, bool with_record = false);
+TempFolder MakeGameFolder(const std::string& name, bool with_record = false);
 
 // A game on the headless platform, loaded as at start-up.
 struct GameFixture {
   explicit GameFixture(const std::string& script_text = "", const std::string& folder_name = "game");
   KeyScript script;
-  std::filesystem::path folder;
+  TempFolder folder;
   HeadlessPlatform platform;
   Vorx game;
 };
@@ -44,6 +64,7 @@ class Session {
 
  private:
   class HookPlatform;
+  std::optional<TempFolder> own_folder_;  // made here when none was given
   std::filesystem::path folder_;
   KeyScript script_;
   Hook hook_;

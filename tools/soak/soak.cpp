@@ -820,6 +820,14 @@ int Main(int argc, char** argv) {
   if (s.jobs == 0) s.jobs = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
 
   const fs::path base = fs::temp_directory_path() / ("zanthor-soak-" + std::to_string(::getpid()));
+  // The scratch folders go with the soak, however it ends (a hung game ends it below).
+  struct RemovedAtEnd {
+    const fs::path& path;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } removed_at_end{base};
   fs::create_directories(base / "data");
   // A record that cannot stay in the folder would go here, never into the user's home.
   setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
@@ -856,6 +864,8 @@ int Main(int argc, char** argv) {
         if (still[j] >= 240) {
           std::fprintf(stderr, "zanthor_soak: FAIL game %" PRId64 ": no step ended for 60 s\n",
                        playing[j].load());
+          std::error_code ec;
+          fs::remove_all(base, ec);
           std::_Exit(1);
         }
       }
@@ -903,8 +913,6 @@ int Main(int argc, char** argv) {
   }
   done.store(true);
   watchdog.join();
-  std::error_code ec;
-  fs::remove_all(base, ec);
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
