@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "audio/tune_synth.h"
+#include "sound/tune_synth.h"
 
 namespace zanthor::bench {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "audio/midi_file.h"
-#include "audio/tune_synth.h"
+#include "sound/midi_file.h"
+#include "sound/tune_synth.h"
 
 namespace {
 

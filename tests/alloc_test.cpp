@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "audio/tune_synth.h"
+#include "sound/tune_synth.h"
 #include "busy_playfield.h"
 #include "test_support.h"
 

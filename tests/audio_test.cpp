@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/effect_mixer.h"
-#include "audio/midi_file.h"
+#include "sound/effect_mixer.h"
+#include "sound/midi_file.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/mci_command.h"
@@ -573,6 +573,9 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
 namespace zanthor {
 namespace {
 
+using Op = EffectMixer::Command;
+constexpr size_t kShot = 2, kBomb = 1, kSoul = 3;
+
 // What a channel adds onto a silent buffer of `n` samples.
 std::vector<int16_t> MixOf(EffectMixer& mixer, size_t n) {
   std::vector<int16_t> out(n, 0);
@@ -582,51 +585,51 @@ std::vector<int16_t> MixOf(EffectMixer& mixer, size_t n) {
 
 TEST(EffectMixer, CommandsRewindPlayAndPauseAChannel) {
   EffectMixer mixer;
-  mixer.Load(Channel::ShotSnd, {1, 2, 3, 4, 5, 6, 7, 8});
+  mixer.Load(kShot, {1, 2, 3, 4, 5, 6, 7, 8});
   using V = std::vector<int16_t>;
   struct Step {
     const char* what;
-    std::vector<SoundCommand> commands;
+    std::vector<Op> commands;
     size_t mix;
     V want;
   };
   const std::vector<Step> steps = {
       {"nothing before a play", {}, 2, {0, 0}},
-      {"play sounds it from its start", {SoundCommand::Play}, 3, {1, 2, 3}},
-      {"stop pauses it", {SoundCommand::Stop}, 2, {0, 0}},
-      {"play goes on from there", {SoundCommand::Play}, 2, {4, 5}},
-      {"play while it sounds changes nothing", {SoundCommand::Play}, 1, {6}},
-      {"rewound, it is cut off", {SoundCommand::Prev}, 2, {0, 0}},
-      {"and plays from its start again", {SoundCommand::Play}, 2, {1, 2}},
+      {"play sounds it from its start", {Op::Play}, 3, {1, 2, 3}},
+      {"stop pauses it", {Op::Stop}, 2, {0, 0}},
+      {"play goes on from there", {Op::Play}, 2, {4, 5}},
+      {"play while it sounds changes nothing", {Op::Play}, 1, {6}},
+      {"rewound, it is cut off", {Op::Rewind}, 2, {0, 0}},
+      {"and plays from its start again", {Op::Play}, 2, {1, 2}},
       {"to its end, then silence", {}, 8, {3, 4, 5, 6, 7, 8, 0, 0}},
-      {"after its end neither stop nor play sounds it", {SoundCommand::Stop, SoundCommand::Play}, 2, {0, 0}},
-      {"rewinding brings it back", {SoundCommand::Prev, SoundCommand::Play}, 2, {1, 2}},
+      {"after its end neither stop nor play sounds it", {Op::Stop, Op::Play}, 2, {0, 0}},
+      {"rewinding brings it back", {Op::Rewind, Op::Play}, 2, {1, 2}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    for (SoundCommand c : step.commands) mixer.Command(Channel::ShotSnd, c);
+    for (Op c : step.commands) mixer.Send(kShot, c);
     EXPECT_EQ(MixOf(mixer, step.mix), step.want);
   }
 }
 
 TEST(EffectMixer, ChannelsAddOntoTheBufferClippedToSixteenBits) {
   EffectMixer mixer;
-  mixer.Load(Channel::ShotSnd, {30000, -30000, 100, 5});
-  mixer.Load(Channel::BombSnd, {30000, -30000, -300});
-  mixer.Load(Channel::SoulSnd, {});  // no sound: its commands do nothing
-  for (Channel c : {Channel::ShotSnd, Channel::BombSnd, Channel::SoulSnd}) {
-    mixer.Command(c, SoundCommand::Play);
+  mixer.Load(kShot, {30000, -30000, 100, 5});
+  mixer.Load(kBomb, {30000, -30000, -300});
+  mixer.Load(kSoul, {});  // no sound: its commands do nothing
+  for (size_t c : {kShot, kBomb, kSoul}) {
+    mixer.Send(c, Op::Play);
   }
   std::vector<int16_t> out = {10, 10, 10, 10, 10};  // the tune, mixed in first
   mixer.Mix(out.data(), out.size());
   EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, -190, 15, 10}));
-  EXPECT_FALSE(mixer.Sounding(Channel::ShotSnd));
-  EXPECT_FALSE(mixer.Sounding(Channel::SoulSnd));
+  EXPECT_FALSE(mixer.Sounding(kShot));
+  EXPECT_FALSE(mixer.Sounding(kSoul));
 
   // A sound loaded anew is rewound and silent until played.
-  mixer.Load(Channel::ShotSnd, {7, 7});
+  mixer.Load(kShot, {7, 7});
   EXPECT_EQ(MixOf(mixer, 2), (std::vector<int16_t>{0, 0}));
-  mixer.Command(Channel::ShotSnd, SoundCommand::Play);
+  mixer.Send(kShot, Op::Play);
   EXPECT_EQ(MixOf(mixer, 2), (std::vector<int16_t>{7, 7}));
 }
 

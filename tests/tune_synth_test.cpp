@@ -1,6 +1,6 @@
 // The tune player: our synthesizer and sequencer, and the rules by which the music device
 // follows the game's restarts.
-#include "audio/tune_synth.h"
+#include "sound/tune_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "audio/tune_loop.h"
+#include "sound/tune_loop.h"
 
 namespace zanthor {
 namespace {

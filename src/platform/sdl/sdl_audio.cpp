@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "audio/effect_mixer.h"
-#include "audio/tune_loop.h"
-#include "audio/tune_synth.h"
+#include "sound/effect_mixer.h"
+#include "sound/tune_loop.h"
+#include "sound/tune_synth.h"
 #include "platform/mci_command.h"
 
 namespace zanthor {
@@ -41,6 +41,17 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   const bool ok = std::ferror(f) == 0 && out.size() <= kMaxTuneBytes;
   std::fclose(f);
   return ok;
+}
+
+static_assert(static_cast<size_t>(Channel::kCount) == EffectMixer::kChannels);
+
+EffectMixer::Command MixerCommand(SoundCommand command) {
+  switch (command) {
+    case SoundCommand::Prev: return EffectMixer::Command::Rewind;
+    case SoundCommand::Play: return EffectMixer::Command::Play;
+    case SoundCommand::Stop: break;
+  }
+  return EffectMixer::Command::Stop;
 }
 
 double Now() {
@@ -322,7 +333,7 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
   if (!impl_->mixer_open) return;
   {
     const Impl::Locked lock(impl_->device);
-    impl_->effects.Load(channel, {});
+    impl_->effects.Load(static_cast<size_t>(channel), {});
   }
   // A file that is missing or cannot be played leaves the channel silent.
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
@@ -338,13 +349,13 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
     return;
   }
   const Impl::Locked lock(impl_->device);
-  impl_->effects.Load(channel, std::move(samples));
+  impl_->effects.Load(static_cast<size_t>(channel), std::move(samples));
 }
 
 void SdlAudio::ChannelCommand(Channel channel, SoundCommand command) {
   if (!impl_->mixer_open) return;
   const Impl::Locked lock(impl_->device);
-  impl_->effects.Command(channel, command);
+  impl_->effects.Send(static_cast<size_t>(channel), MixerCommand(command));
 }
 
 uint32_t SdlAudio::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {

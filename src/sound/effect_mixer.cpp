@@ -1,26 +1,27 @@
-#include "audio/effect_mixer.h"
+#include "sound/effect_mixer.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace zanthor {
 
-void EffectMixer::Load(Channel channel, std::vector<int16_t> samples) {
-  at(channel) = Slot{};
-  at(channel).samples = std::move(samples);
+void EffectMixer::Load(size_t channel, std::vector<int16_t> samples) {
+  Slot& e = slots_.at(channel);
+  e = Slot{};
+  e.samples = std::move(samples);
 }
 
-void EffectMixer::Command(Channel channel, SoundCommand command) {
-  Slot& e = at(channel);
+void EffectMixer::Send(size_t channel, Command command) {
+  Slot& e = slots_.at(channel);
   if (e.samples.empty()) return;
   switch (command) {
-    case SoundCommand::Prev:  // back to the start; a sound still playing is cut off
+    case Command::Rewind:
       e.sounding = false;
       e.next = 0;
       e.at_start = true;
       e.paused = false;
       break;
-    case SoundCommand::Play:
+    case Command::Play:
       if (e.at_start) {
         e.next = 0;
         e.sounding = true;
@@ -30,7 +31,7 @@ void EffectMixer::Command(Channel channel, SoundCommand command) {
       }
       e.paused = false;
       break;
-    case SoundCommand::Stop:  // a pause, when it still sounds
+    case Command::Stop:
       if (!e.at_start && !e.paused && e.sounding) {
         e.sounding = false;
         e.paused = true;

@@ -25,7 +25,7 @@
 #include <memory>
 #include <span>
 
-#include "audio/midi_file.h"
+#include "sound/midi_file.h"
 
 namespace zanthor {
 
@@ -72,7 +72,7 @@ class TuneSynth {
 
   // The engine's own parts, declared here for its helper functions.
   struct Voice;
-  struct Channel;
+  struct MidiChannel;
 
  private:
   void ControlTick();

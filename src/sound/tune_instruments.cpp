@@ -1,4 +1,4 @@
-#include "audio/tune_instruments.h"
+#include "sound/tune_instruments.h"
 
 #include <array>
 #include <cstddef>

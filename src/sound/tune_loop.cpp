@@ -1,4 +1,4 @@
-#include "audio/tune_loop.h"
+#include "sound/tune_loop.h"
 
 namespace zanthor {
 

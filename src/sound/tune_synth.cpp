@@ -1,4 +1,4 @@
-#include "audio/tune_synth.h"
+#include "sound/tune_synth.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "audio/tune_instruments.h"
+#include "sound/tune_instruments.h"
 
 namespace zanthor {
 namespace {
@@ -328,7 +328,7 @@ struct TuneSynth::Voice {
   alignas(16) float pre[kBlock] = {};
 };
 
-struct TuneSynth::Channel {
+struct TuneSynth::MidiChannel {
   uint8_t program = 0;
   uint8_t volume = 100, expression = 127, pan = 64, reverb = 40, modulation = 0;
   uint8_t rpn_msb = 127, rpn_lsb = 127;
@@ -450,7 +450,7 @@ class SharedReverb {
 struct TuneSynth::Engine {
   Curves curves;
   std::array<Voice, kVoices> voice{};
-  std::array<Channel, kChannels> channel{};
+  std::array<MidiChannel, kChannels> channel{};
   SharedReverb reverb;
   uint32_t serial = 0;
   float dc_in_l = 0, dc_out_l = 0, dc_in_r = 0, dc_out_r = 0;
@@ -463,7 +463,7 @@ struct TuneSynth::Engine {
 
   void Reset() {
     for (int v = 0; v < kVoices; ++v) Free(v);
-    for (Channel& c : channel) c = Channel{};
+    for (MidiChannel& c : channel) c = MidiChannel{};
     for (int c = 0; c < kChannels; ++c) UpdateChannelGains(c, true);
     reverb.Clear();
     serial = 0;
@@ -505,7 +505,7 @@ struct TuneSynth::Engine {
 
   void NoteOn(int ch, int note, int velocity);
   void NoteOff(int ch, int note) {
-    Channel& c = channel[static_cast<size_t>(ch)];
+    MidiChannel& c = channel[static_cast<size_t>(ch)];
     for (Voice& v : voice) {
       if (!v.active || v.channel != ch || v.note != note || v.released || v.drum) continue;
       if (c.sustain) {
@@ -546,7 +546,7 @@ struct TuneSynth::Engine {
 
   // ---- channels -------------------------------------------------------------------------
   void ResetControllers(int ch) {
-    Channel& c = channel[static_cast<size_t>(ch)];
+    MidiChannel& c = channel[static_cast<size_t>(ch)];
     c.expression = 127;
     c.changed = true;
     c.modulation = 0;
@@ -560,7 +560,7 @@ struct TuneSynth::Engine {
   }
 
   void Controller(int ch, int number, int value) {
-    Channel& c = channel[static_cast<size_t>(ch)];
+    MidiChannel& c = channel[static_cast<size_t>(ch)];
     const auto v = static_cast<uint8_t>(value);
     switch (number) {
       case 1:
@@ -633,7 +633,7 @@ struct TuneSynth::Engine {
 
   void Dispatch(uint8_t status, uint8_t d1, uint8_t d2) {
     const int ch = status & 0x0F;
-    Channel& c = channel[static_cast<size_t>(ch)];
+    MidiChannel& c = channel[static_cast<size_t>(ch)];
     switch (status & 0xF0) {
       case 0x80:
         NoteOff(ch, d1 & 0x7F);
@@ -661,7 +661,7 @@ struct TuneSynth::Engine {
   }
 
   void UpdateChannelGains(int ch, bool jump) {
-    Channel& c = channel[static_cast<size_t>(ch)];
+    MidiChannel& c = channel[static_cast<size_t>(ch)];
     if (!c.changed) {  // the last glide has arrived: it stays there
       if (c.left_step != 0 || c.right_step != 0 || c.send_step != 0) {
         c.left = c.left_target;
@@ -894,7 +894,7 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
       break;
     }
   }
-  const Channel& c = channel[static_cast<size_t>(ch)];
+  const MidiChannel& c = channel[static_cast<size_t>(ch)];
   const Patch* patch = drum ? nullptr : &instruments::ForProgram(c.program);
   if (v >= 0 && voice[static_cast<size_t>(v)].patch != patch) v = -1;  // another program now
   const bool fresh = v < 0;
@@ -977,7 +977,7 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
 // for the block to come.
 void TuneSynth::Engine::UpdateVoice(int v) {
   Voice& x = voice[static_cast<size_t>(v)];
-  const Channel& c = channel[x.channel];
+  const MidiChannel& c = channel[x.channel];
   if (x.fading) {  // cut off: down to silence over this block, then free
     x.finishing = true;
     x.index_step = x.tine_step = x.tone_step = x.hiss_step = 0;
@@ -1248,7 +1248,7 @@ void TuneSynth::Engine::RenderBlock(float* out) {
   };
   Gains steady[kChannels], gliding[kChannels];
   int at_rest = 0, moving = 0;
-  for (Channel& c : channel) {
+  for (MidiChannel& c : channel) {
     if (c.used) {
       const bool glides = c.left_step != 0 || c.right_step != 0 || c.send_step != 0;
       Gains& g = glides ? gliding[moving++] : steady[at_rest++];
@@ -1398,7 +1398,7 @@ void TuneSynth::ControlTick() {
     if (x.active && x.age > 0) sounding[x.channel] = true;
   }
   for (int c = 0; c < kChannels; ++c) {
-    const Channel& ch = e.channel[static_cast<size_t>(c)];
+    const MidiChannel& ch = e.channel[static_cast<size_t>(c)];
     if (ch.changed || ch.gliding) e.UpdateChannelGains(c, !sounding[c]);
   }
   for (int v = 0; v < kVoices; ++v) {
