@@ -16,6 +16,7 @@
 #include "sound/tune_loop.h"
 #include "sound/tune_synth.h"
 #include "platform/mci_command.h"
+#include "platform/stderr_capture.h"
 
 namespace zanthor {
 
@@ -155,9 +156,17 @@ struct SdlAudio::Impl {
     SDL_AudioDeviceID device;
   };
 
+  // Without a device the game plays on in silence, and says so in one line: what the
+  // sound libraries write meanwhile (every device they tried) is kept from the player.
+  static void SayNoSound(const char* why) {
+    std::fprintf(stderr, "zanthor: no sound (%s); the game plays on in silence\n", why);
+  }
+
   void Open() {
+    StderrCapture quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::fprintf(stderr, "zanthor: no sound: %s\n", SDL_GetError());
+      quiet.Finish();
+      SayNoSound(SDL_GetError());
       return;
     }
     audio_up = true;
@@ -173,8 +182,9 @@ struct SdlAudio::Impl {
     want.userdata = this;
     SDL_AudioSpec have{};
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    quiet.Finish();
     if (device == 0) {
-      std::fprintf(stderr, "zanthor: no sound: %s\n", SDL_GetError());
+      SayNoSound(SDL_GetError());
       return;
     }
     mixer_open = true;
