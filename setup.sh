@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # What building and running the game needs, from the distribution's packages.
 GAME_PACKAGES=(
   g++ make cmake pkg-config                  # the tool chain
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev zlib1g-dev
   fonts-urw-base35                           # the Bookman face
   fonts-ipafont-mincho fonts-ipafont-gothic  # the Japanese faces
 )

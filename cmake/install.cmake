@@ -3,6 +3,7 @@
 # keeps its record in the user's data folder.
 add_executable(icon_png tools/install/icon_png.cpp src/platform/bmp.cpp src/platform/png.cpp)
 target_include_directories(icon_png PRIVATE src)
+target_link_libraries(icon_png PRIVATE ZLIB::ZLIB)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/zanthor.png
   COMMAND icon_png ${CMAKE_BINARY_DIR}/zanthor-icon.bmp ${CMAKE_BINARY_DIR}/zanthor.png
