@@ -70,18 +70,10 @@ bool BenchPlatform::KeyDown(int16_t virtual_key) {
   return (keys & KeyBitOf(virtual_key)) != 0;
 }
 
-void BenchPlatform::EndStep(StepKind kind) {
-  HeadlessPlatform::EndStep(kind);
+void BenchPlatform::EndStep(StepKind kind, std::string_view trace_line) {
+  HeadlessPlatform::EndStep(kind, trace_line);
   if (kind == StepKind::Frame) ++frames;
-  if (one_frame && kind == StepKind::Frame) game_->RestartCount = 200;
-}
-
-void BenchPlatform::ChannelCommand(Channel channel, SoundCommand command) {
-  if (!quiet) HeadlessPlatform::ChannelCommand(channel, command);
-}
-
-void BenchPlatform::NoteDrawn(uint8_t sprite, int16_t x, int16_t y) {
-  if (!quiet) HeadlessPlatform::NoteDrawn(sprite, x, y);
+  if (one_frame && kind == StepKind::Frame) game->RestartCount = 200;
 }
 
 void BenchPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {
@@ -91,7 +83,7 @@ void BenchPlatform::PresentDisplay(const Surface& display, const PlayfieldChange
 
 BusyGame::BusyGame(std::FILE* trace) : platform(trace), game(platform) {
   platform.SetFolder(GameFolder().string());
-  platform.Attach(game);
+  platform.game = &game;
   game.Form_Load();
   game.TitlePending = 0;
   game.ShowTitle();

@@ -42,15 +42,11 @@ class BenchPlatform : public HeadlessPlatform {
  public:
   explicit BenchPlatform(std::FILE* trace = nullptr) : HeadlessPlatform(nullptr, trace, {}) {}
   bool KeyDown(int16_t virtual_key) override;
-  void EndStep(StepKind kind) override;
-  // Quiet: sound commands and drawn sprites are not recorded (for the benchmarks of a
-  // part of a frame, which never reach the step's end that empties those records).
-  void ChannelCommand(Channel channel, SoundCommand command) override;
-  void NoteDrawn(uint8_t sprite, int16_t x, int16_t y) override;
+  void EndStep(StepKind kind, std::string_view trace_line) override;
   // Keeps what the present changed, as a window would take it.
   void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
   PlayfieldChanges presented_changes;
-  bool quiet = false;
+  Vorx* game = nullptr;  // the game it plays, for one_frame
   // When set, the next frame's end makes RunGame return after that one frame.
   bool one_frame = false;
   uint64_t frames = 0;

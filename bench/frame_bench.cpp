@@ -26,7 +26,6 @@ BENCHMARK(BM_WindowMemcpy);
 // bullet launches, round clear, bullets. The draw lists are filled, not drawn.
 void BM_FrameLogic(benchmark::State& state) {
   BusyGame busy;
-  busy.platform.quiet = true;
   Timed(state, [&] {
     busy.Restore();
     busy.Logic();
@@ -41,7 +40,6 @@ BENCHMARK(BM_FrameLogic);
 // explosions, soul, reflector, ship and markers.
 void BM_DrawAndErase(benchmark::State& state) {
   BusyGame busy;
-  busy.platform.quiet = true;
   busy.FillLists();
   busy.RefillLists();
   const int entries = busy.game.BackList[0] + busy.game.SortedList[0] + busy.game.FrontList[0];
@@ -58,8 +56,8 @@ BENCHMARK(BM_DrawAndErase);
 // presented playfield, as the window does it after every frame: the cells the frame drew
 // and erased, and the boxes over them.
 struct WindowPicture {
-  explicit WindowPicture(const Vorx& game) : image(game), pixels(size_t{kWindowWidth} * kWindowHeight) {
-    image.SnapshotAll();
+  explicit WindowPicture(const Vorx& game) : pixels(size_t{kWindowWidth} * kWindowHeight) {
+    image.SnapshotAll(game.Controls());
     image.Update(View(), &game.Display, game.Display);  // the first showing paints it all
   }
   PixelView View() { return PixelView{pixels.data(), kWindowWidth}; }

@@ -53,7 +53,6 @@ void BM_StartUpToFirstTitleTick(benchmark::State& state) {
     HeadlessPlatform platform(&script, nullptr, {});
     platform.SetFolder(GameFolder().string());
     Vorx game(platform);
-    platform.Attach(game);
     game.Form_Load();
     game.Timer1_Timer();
     benchmark::DoNotOptimize(game.TitlePending);

@@ -13,7 +13,8 @@
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
-#include "platform/record_file.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_text.h"
 
 namespace zanthor {
 
@@ -43,9 +44,7 @@ void ChooseFolders(Platform& platform, const Options& options) {
                                 fs::path(ZANTHOR_INSTALLED_DATA_DIR)}) {
     if (fs::exists(share / "vorx.bmp", ec)) {
       platform.SetFolder(fs::weakly_canonical(share, ec).string());
-      const std::string user = UserDataFolder();
-      std::string error;
-      if (!user.empty() && MakeFolders(user, error)) platform.SetRecordFolder(user);
+      platform.Record().KeepInUserDataFolder();
       return;
     }
   }
@@ -54,12 +53,18 @@ void ChooseFolders(Platform& platform, const Options& options) {
 
 int RunGame(Platform& platform, const Options& options) {
   Vorx game(platform);
-  platform.Attach(game);
   game.SetFirstRound(options.round);
+  return RunGame(platform, game);
+}
+
+int RunGame(Platform& platform, Vorx& game) {
   try {
     game.Form_Load();
+    platform.ShowWindow(game.Controls());
     for (;;) {
       platform.WaitTick();
+      // What the player typed into the speed box between the ticks is its text now.
+      if (Text typed; platform.TakeTypedSpeed(typed)) game.SetText(ControlId::wait, typed);
       game.Timer1_Timer();
     }
   } catch (const ProgramEnd& end) {
@@ -135,6 +140,44 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   if (trace && trace != stdout) std::fclose(trace);
   if (trace == stdout) std::fflush(stdout);
   return status;
+}
+
+namespace {
+
+int RunWindow(const Options& options) {
+  KeyScript script;
+  const bool replay = !options.input.empty();
+  if (replay) {
+    std::string error;
+    if (!ReadKeyScriptFile(options.input, script, error)) {
+      std::fprintf(stderr, "zanthor: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::FILE* key_log = nullptr;
+  if (!options.record.empty()) {
+    key_log = std::fopen(options.record.c_str(), "w");
+    if (!key_log) {
+      std::fprintf(stderr, "zanthor: cannot write %s\n", options.record.c_str());
+      return 2;
+    }
+  }
+  std::string error;
+  std::unique_ptr<Platform> platform = OpenSdlPlatform(replay ? &script : nullptr, key_log, error);
+  if (!platform) {
+    std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  ChooseFolders(*platform, options);
+  return RunGame(*platform, options);
+}
+
+}  // namespace
+
+int Run(const Options& options) {
+  if (options.dump_tables) return DumpTables();
+  if (options.headless) return RunHeadless(options, CreateTextPainter);
+  return RunWindow(options);
 }
 
 int DumpTables() {

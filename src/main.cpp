@@ -3,8 +3,6 @@
 
 #include "app.h"
 #include "options.h"
-#include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/sdl_text.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +20,5 @@ int main(int argc, char** argv) {
     std::printf("zanthor %s\n", ZANTHOR_VERSION);
     return 0;
   }
-  if (options.dump_tables) return zanthor::DumpTables();
-  if (options.headless) return zanthor::RunHeadless(options, zanthor::CreateTextPainter);
-  return zanthor::RunWindow(options);
+  return zanthor::Run(options);
 }

@@ -140,8 +140,8 @@ class CountingPlatform : public HeadlessPlatform {
     return (keys & KeyBitOf(virtual_key)) != 0;
   }
 
-  void EndStep(StepKind kind) override {
-    HeadlessPlatform::EndStep(kind);
+  void EndStep(StepKind kind, std::string_view trace_line) override {
+    HeadlessPlatform::EndStep(kind, trace_line);
     if (kind != StepKind::Frame) return;
     counting.store(false);
     const uint64_t now = allocations.load();
@@ -156,6 +156,7 @@ class CountingPlatform : public HeadlessPlatform {
     counting.store(frames_ >= 1 && frames_ <= kCountedFrames);
   }
 
+  Vorx* game_ = nullptr;  // the game it plays
   // per_frame[k]: allocations during frame k + 1 (frames 2 to 10,001).
   uint32_t per_frame[kCountedFrames + 1] = {};
   uint32_t restarts = 0;
@@ -207,7 +208,7 @@ Outcome PlayBusyRound(bool with_trace) {
     auto platform = std::make_unique<CountingPlatform>(trace);
     platform->SetFolder(folder.string());
     Vorx game(*platform);
-    platform->Attach(game);
+    platform->game_ = &game;
     try {
       game.Form_Load();
       for (;;) game.Timer1_Timer();

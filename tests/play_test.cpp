@@ -181,7 +181,6 @@ TEST_F(PlayTest, OneBurstCanDestroySeveralEnemies) {
   g.TargetY = 200;
   Enemy(1, 1, 190, 190);
   Enemy(2, 24, 210, 190);
-  f.platform.EndStep(StepKind::Tick);  // start a fresh step's record
   g.EnemyPass();
   EXPECT_EQ(g.TextOf(ControlId::Score).view(), "1900");
   EXPECT_EQ(g.Objects[1].State, 1);

@@ -34,7 +34,6 @@ class RecordTest : public ::testing::Test {
     HeadlessPlatform platform(&none, nullptr, {});
     platform.SetFolder(folder.string());
     Vorx game(platform);
-    platform.Attach(game);
     game.Form_Load();
     use(game);
   }

@@ -75,7 +75,7 @@ TEST(KeyState, TheCloseButtonHoldsEscForGood) {
 
 // Runs a recorder over the keys seen per step and returns the script it wrote.
 std::string Record(const std::vector<uint8_t>& steps) {
-  KeyRecorder recorder;
+  KeyLog recorder;
   std::string script, line;
   for (uint8_t seen : steps) {
     // The same key seen by two queries of one step counts once.
@@ -88,14 +88,14 @@ std::string Record(const std::vector<uint8_t>& steps) {
   return script;
 }
 
-TEST(KeyRecorder, OneLinePerRunOfEqualSteps) {
+TEST(KeyLog, OneLinePerRunOfEqualSteps) {
   EXPECT_EQ(Record({}), "");
   EXPECT_EQ(Record({0}), "1\n");
   EXPECT_EQ(Record({0, 0, kKeyCtrl, kKeyLeft, kKeyLeft, kKeyLeft | kKeyCtrl, 0, kKeyEsc}),
             "2\n1 ctrl\n2 left\n1 left ctrl\n1\n1 esc\n");
 }
 
-TEST(KeyRecorder, WhatItWritesReadsBackStepForStep) {
+TEST(KeyLog, WhatItWritesReadsBackStepForStep) {
   const std::vector<uint8_t> steps = {0, kKeyUp | kKeyRight, kKeyUp | kKeyRight, kKeyDown, 0,
                                       0, kKeyCtrl | kKeyEsc};
   KeyScript script;

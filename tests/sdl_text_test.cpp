@@ -172,21 +172,21 @@ TEST_F(TextTest, WindowImageRecomposesOnlyThePlayfieldToTheSamePicture) {
       display.pixels[i] = static_cast<uint32_t>((i * 2654435761u + seed) & 0xFFFFFF);
     }
   };
-  WindowImage piecewise(g);
+  WindowImage piecewise;
   piecewise.SetPainter(painter.get());
-  piecewise.SnapshotAll();
+  piecewise.SnapshotAll(g.Controls());
   for (uint32_t frame = 1; frame <= 3; ++frame) {
     paint(frame);
     piecewise.SetDisplay(display);
     if (frame == 3) {
       g.SetText(ControlId::Score, "1234");  // a box of the panel changes too
-      EXPECT_TRUE(piecewise.Snapshot(ControlId::Score));
-      EXPECT_FALSE(piecewise.Snapshot(ControlId::Score));
+      EXPECT_TRUE(piecewise.Snapshot(ControlId::Score, g.Control(ControlId::Score)));
+      EXPECT_FALSE(piecewise.Snapshot(ControlId::Score, g.Control(ControlId::Score)));
     }
     const Surface& got = piecewise.Compose();
-    WindowImage whole(g);
+    WindowImage whole;
     whole.SetPainter(painter.get());
-    whole.SnapshotAll();
+    whole.SnapshotAll(g.Controls());
     whole.SetDisplay(display);
     const Surface& want = whole.Compose();
     ASSERT_TRUE(got.pixels == want.pixels) << "frame " << frame;

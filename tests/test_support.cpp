@@ -69,19 +69,20 @@ GameFixture::GameFixture(const std::string& script_text, const std::string& fold
       platform(&script, nullptr, {}),
       game(platform) {
   platform.SetFolder(folder.string());
-  platform.Attach(game);
   game.Form_Load();
 }
 
+// Hands the game to the hook after every step. (Only a test's platform may know the game.)
 class Session::HookPlatform : public HeadlessPlatform {
  public:
   HookPlatform(const KeyScript* script, std::FILE* trace, const Hook& hook)
       : HeadlessPlatform(script, trace, {}), hook_(hook) {}
-  void EndStep(StepKind kind) override {
+  void EndStep(StepKind kind, std::string_view trace_line) override {
     const uint64_t done = step();
-    HeadlessPlatform::EndStep(kind);
-    if (hook_ && kind != StepKind::Quit) hook_(done, kind, *game_);
+    HeadlessPlatform::EndStep(kind, trace_line);
+    if (hook_ && game && kind != StepKind::Quit) hook_(done, kind, *game);
   }
+  Vorx* game = nullptr;
 
  private:
   const Hook& hook_;
@@ -106,9 +107,10 @@ Session::~Session() {
 int Session::Run(int16_t round) {
   HookPlatform platform(&script_, trace_, hook_);
   platform.SetFolder(folder_.string());
-  Options options;
-  options.round = round;
-  return RunGame(platform, options);
+  Vorx game(platform);
+  game.SetFirstRound(round);
+  platform.game = &game;
+  return RunGame(platform, game);
 }
 
 std::vector<std::string> Session::Lines() const {

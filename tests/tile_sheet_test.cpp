@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/raster.h"
+#include "render/raster.h"
 
 namespace zanthor {
 namespace {

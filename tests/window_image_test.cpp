@@ -111,9 +111,9 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
   g.ShowTitle();  // the title's three boxes lie over the playfield, two of them overlapping
   g.SetVisible(ControlId::ZANTHOR, true);
   BarPainter painter;
-  WindowImage image(g);
+  WindowImage image;
   image.SetPainter(&painter);
-  image.SnapshotAll();
+  image.SnapshotAll(g.Controls());
   Target target;
 
   Surface presented = Pattern(0);  // what the player saw last
@@ -124,7 +124,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
   };
   auto show = [&](ControlId id) {
     g.SetVisible(id, true);
-    image.Snapshot(id);
+    image.Snapshot(id, g.Control(id));
   };
   // A present that changed only some cells of the playfield, and says which.
   PlayfieldChanges changes;
@@ -148,7 +148,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
   const std::vector<Step> steps = {
       {"the first showing, from the display as it is", [] {}, false},
       {"a present under the title's boxes", [&] { display = Pattern(1); }, true},
-      {"the score changes between presents", [&] { g.SetText(ControlId::Score, "1234"); image.Snapshot(ControlId::Score); }, false},
+      {"the score changes between presents", [&] { g.SetText(ControlId::Score, "1234"); image.Snapshot(ControlId::Score, g.Control(ControlId::Score)); }, false},
       {"another present", [&] { display = Pattern(2); }, true},
       // The game goes on drawing into its display; the player still sees the last present.
       {"a box leaves before the next present",
@@ -159,7 +159,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
       {"and leave again", [&] { hide(ControlId::ZANTHOR); hide(ControlId::GETREADY); }, false},
       {"a box shows with a new text", [&] { g.SetText(ControlId::GETREADY, "PLAYER 1 GET READY"); show(ControlId::GETREADY); }, false},
       {"a present with one box left", [&] { display = Pattern(4); hide(ControlId::GETREADY); }, true},
-      {"its text changes with the next present", [&] { display = Pattern(5); g.SetText(ControlId::COMMENT, "X"); image.Snapshot(ControlId::COMMENT); }, true},
+      {"its text changes with the next present", [&] { display = Pattern(5); g.SetText(ControlId::COMMENT, "X"); image.Snapshot(ControlId::COMMENT, g.Control(ControlId::COMMENT)); }, true},
       {"a box of the panel shows, another leaves", [&] { show(ControlId::POINTdisp); hide(ControlId::Mshp); }, false},
       {"something drew over the speed box",
        [&] { target.Scribble(PlaceOf(ControlId::wait)); image.Damage(ControlId::wait); }, false},
@@ -173,7 +173,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
        [&] { show(ControlId::GETREADY); patch(ready.x - kDisplayLeft + 3, ready.y - kDisplayTop + 2, 20, 5, 12); }, true, true},
       {"the same box over changes beside it", [&] { patch(ready.x - kDisplayLeft - 40, ready.y - kDisplayTop, 30, 10, 13); }, true, true},
       {"its text changes with a present of changes elsewhere",
-       [&] { g.SetText(ControlId::GETREADY, "ROUND 2"); image.Snapshot(ControlId::GETREADY); patch(0, 0, 16, 16, 16); }, true, true},
+       [&] { g.SetText(ControlId::GETREADY, "ROUND 2"); image.Snapshot(ControlId::GETREADY, g.Control(ControlId::GETREADY)); patch(0, 0, 16, 16, 16); }, true, true},
       {"a present with changes as the box leaves", [&] { hide(ControlId::GETREADY); patch(0, 400, 576, 48, 14); }, true, true},
       {"the whole playfield marked", [&] { patch(-10, -10, 700, 500, 15); }, true, true},
   };
@@ -230,8 +230,8 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
 TEST(WindowImageUpdate, WritesOnlyWhatChanged) {
   test::GameFixture f;
   Vorx& g = f.game;
-  WindowImage image(g);
-  image.SnapshotAll();
+  WindowImage image;
+  image.SnapshotAll(g.Controls());
   Target target;
   const Surface display = Pattern(7);
   const WindowRect whole{0, 0, kWindowWidth, kWindowHeight};
@@ -240,7 +240,7 @@ TEST(WindowImageUpdate, WritesOnlyWhatChanged) {
   EXPECT_EQ(image.Update(target.View(), &display, display),
             (WindowRect{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight}));
   g.SetText(ControlId::HighSc, "99");
-  image.Snapshot(ControlId::HighSc);
+  image.Snapshot(ControlId::HighSc, g.Control(ControlId::HighSc));
   EXPECT_EQ(image.Update(target.View(), nullptr, display), PlaceOf(ControlId::HighSc));
   // A lost picture without a present takes its playfield from the display as it is.
   image.Repaint();

@@ -24,10 +24,10 @@ void Vorx::OpenEffects() {
 }
 
 void Vorx::PlayEffect(Channel channel) {
-  platform_.ChannelCommand(channel, SoundCommand::Prev);
-  platform_.ChannelCommand(channel, SoundCommand::Play);
+  ChannelCommand(channel, SoundCommand::Prev);
+  ChannelCommand(channel, SoundCommand::Play);
 }
 
-void Vorx::StopEffect(Channel channel) { platform_.ChannelCommand(channel, SoundCommand::Stop); }
+void Vorx::StopEffect(Channel channel) { ChannelCommand(channel, SoundCommand::Stop); }
 
 }  // namespace zanthor

@@ -10,8 +10,8 @@
 namespace zanthor {
 
 void Vorx::StartMusic() {
-  platform_.SendMusicCommand("stop midifile ", nullptr, 0);
-  platform_.SendMusicCommand("close midifile", nullptr, 0);
+  MciSendString("stop midifile ", nullptr, 0);
+  MciSendString("close midifile", nullptr, 0);
   // The path stands between double quotes, so a folder with blanks works. The command is
   // built in place: this runs every frame of a game lost in round 1.
   char command[4200];
@@ -19,21 +19,21 @@ void Vorx::StartMusic() {
                               "open \"%s\\bgm.mid\" type sequencer alias midifile",
                               platform_.Folder().c_str());
   if (n > 0 && static_cast<size_t>(n) < sizeof command) {
-    platform_.SendMusicCommand(command, nullptr, 0);
+    MciSendString(command, nullptr, 0);
   }
-  platform_.SendMusicCommand("play midifile from 0", nullptr, 0);
+  MciSendString("play midifile from 0", nullptr, 0);
 }
 
 void Vorx::StopMusic() {
-  platform_.SendMusicCommand("stop midifile ", nullptr, 0);
-  platform_.SendMusicCommand("close midifile", nullptr, 0);
+  MciSendString("stop midifile ", nullptr, 0);
+  MciSendString("close midifile", nullptr, 0);
 }
 
 void Vorx::KeepMusicPlaying() {
   char reply[17];
   std::memset(reply, ' ', 16);
   reply[16] = '\0';
-  const uint32_t result = platform_.SendMusicCommand("status midifile mode", reply, 15);
+  const uint32_t result = MciSendString("status midifile mode", reply, 15);
   if (result == kMciErrorInvalidDeviceName) return;
   char mode[8];
   for (int i = 0; i < 7; ++i) {
@@ -41,7 +41,7 @@ void Vorx::KeepMusicPlaying() {
   }
   mode[7] = '\0';
   if (std::strcmp(mode, "STOPPED") == 0) {
-    platform_.SendMusicCommand("play midifile from 0", nullptr, 0);
+    MciSendString("play midifile from 0", nullptr, 0);
   }
 }
 

@@ -100,7 +100,7 @@ void Vorx::StartGame() {
   Redraw(ControlId::GETREADY);
   PresentDisplay();
   const double pause = RoundHalfEven(WaitValue() * 200);
-  platform_.Sleep(pause >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(pause));
+  SleepEx(pause >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(pause));
 
   // The round's own background; the first frame shows it with the sprites.
   SetMasterPicture("\\back.bmp");

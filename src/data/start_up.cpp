@@ -6,6 +6,7 @@
 namespace zanthor {
 
 Vorx::Vorx(Platform& platform) : platform_(platform) {
+  trace_.Enable(platform.WantsTrace());
   for (int i = 0; i < kControlCount; ++i) {
     const ControlDesign& d = kLayout[static_cast<size_t>(i)];
     controls_[static_cast<size_t>(i)].text = d.initial_text;

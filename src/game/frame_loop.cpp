@@ -22,7 +22,7 @@ int16_t Vorx::CheckQuit() {
   if (!platform_.KeyDown(kVkEscape)) return 0;
   SaveRecord();
   StopMusic();
-  platform_.EndStep(StepKind::Quit);
+  EndStep(StepKind::Quit);
   throw ProgramEnd{0};
 }
 
@@ -45,7 +45,7 @@ void Vorx::RunGame() {
     }
 
     const double delay = RoundHalfEven(WaitValue());
-    platform_.Sleep(static_cast<uint32_t>(delay));
+    SleepEx(static_cast<uint32_t>(delay));
 
     switch (ReadLeftRight()) {
       case 37: KeyLeft = 1; break;
@@ -72,7 +72,7 @@ void Vorx::RunGame() {
     PresentDisplay();
     EraseSprites();
     KeepMusicPlaying();
-    platform_.EndStep(StepKind::Frame);
+    EndStep(StepKind::Frame);
   }
 }
 

@@ -14,7 +14,10 @@ void Vorx::Timer1_Timer() {
     if (ReadFire() == 17) GameStarted = 1;
     CheckQuit();
     if (GameStarted != 1) {
-      platform_.EndStep(StepKind::Tick);
+      // The window is the player's until the next tick: it repaints every control as it
+      // is, and the speed box takes typing.
+      platform_.TitleWaits(Controls());
+      EndStep(StepKind::Tick);
       return;
     }
   }
@@ -25,7 +28,7 @@ void Vorx::Timer1_Timer() {
   Redraw(ControlId::Spd);
   Redraw(ControlId::wait);
   RedrawForm();
-  platform_.EndStep(StepKind::Tick);  // the round's set-up belongs to its first frame
+  EndStep(StepKind::Tick);  // the round's set-up belongs to its first frame
 
   StartGame();
   RestartCount = 0;  // counts only the set-ups made from within the main loop

@@ -10,10 +10,11 @@
 
 #include "game/fixed_array.h"
 #include "game/text.h"
+#include "game/trace.h"
 #include "platform/platform.h"
-#include "platform/raster.h"
-#include "platform/surface.h"
 #include "render/layout.h"
+#include "render/raster.h"
+#include "render/surface.h"
 #include "render/tile_sheet.h"
 
 namespace zanthor {
@@ -112,6 +113,7 @@ class Vorx {
   // --- controls (render/controls.cpp) ---
   ControlState& Control(ControlId id) { return controls_[static_cast<size_t>(id)]; }
   const ControlState& Control(ControlId id) const { return controls_[static_cast<size_t>(id)]; }
+  std::span<const ControlState, kControlCount> Controls() const { return controls_; }
   const Text& TextOf(ControlId id) const { return Control(id).text; }
   void SetText(ControlId id, const Text& text) { Control(id).text = text; }
   void SetVisible(ControlId id, bool visible);
@@ -140,11 +142,15 @@ class Vorx {
   void StopMusic();
   void KeepMusicPlaying();
 
+  // --- the calls to the machine that the trace lists (game/trace.cpp) ---
+  void SleepEx(uint32_t milliseconds);
+  uint32_t MciSendString(const char* command, char* reply, uint32_t reply_length);
+  void ChannelCommand(Channel channel, SoundCommand command);
+  // Ends a step: its trace line, if one is kept, goes to the platform.
+  void EndStep(StepKind kind);
+
   // --- options of the command line ---
   void SetFirstRound(int16_t round) { first_round_ = round; }
-
-  Platform& platform() { return platform_; }
-  const Platform& platform() const { return platform_; }
 
   // ========================= the game state =========================
 
@@ -209,6 +215,8 @@ class Vorx {
   void RestoreDrawnTiles();
 
   Platform& platform_;
+  StepTrace trace_;
+  uint64_t step_ = 1;  // the step under way, counted from 1
   TileSheet tile_sheet_;  // what each block of Masking and Pattern draws, studied at loading
   PlayfieldChanges display_changes_;  // what changed in Display since it was last presented
   // While Display is Master wherever no tile of the lists was drawn since the last erase,
@@ -227,8 +235,6 @@ class Vorx {
   Text last_valid_wait_ = "0";
   int16_t first_round_ = 1;
   bool first_title_shown_ = false;
-  bool record_unsaved_ = false;  // neither folder can hold the record
-  bool record_warned_ = false;
 };
 
 }  // namespace zanthor

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/surface.h"
+#include "render/surface.h"
 
 namespace zanthor {
 

@@ -1,6 +1,8 @@
 #include "platform/key_script.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace zanthor {
 namespace {
@@ -106,6 +108,47 @@ void KeyScriptCursor::Advance() {
     ++index_;
     used_ = 0;
   }
+}
+
+bool KeyLog::EndStep(std::string& line) {
+  const uint8_t keys = step_keys_;
+  step_keys_ = 0;
+  if (run_length_ > 0 && keys == run_keys_) {
+    ++run_length_;
+    return false;
+  }
+  const bool ended = run_length_ > 0;
+  if (ended) line = KeyScriptLine(run_length_, run_keys_);
+  run_keys_ = keys;
+  run_length_ = 1;
+  return ended;
+}
+
+bool KeyLog::Finish(std::string& line) {
+  if (run_length_ == 0) return false;
+  line = KeyScriptLine(run_length_, run_keys_);
+  run_length_ = 0;
+  return true;
+}
+
+KeyLogFile::~KeyLogFile() {
+  std::string ignored;
+  Finish(ignored);
+}
+
+void KeyLogFile::EndStep() {
+  if (file_ && log_.EndStep(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) {
+    failed_ = true;
+  }
+}
+
+bool KeyLogFile::Finish(std::string& error) {
+  if (!file_) return true;
+  if (log_.Finish(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  if (failed_) error = std::strerror(errno);
+  return !failed_;
 }
 
 }  // namespace zanthor

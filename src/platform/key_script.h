@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,46 @@ class KeyScriptCursor {
   const KeyScript* script_;
   size_t index_ = 0;
   uint64_t used_ = 0;  // steps used of the current instruction
+};
+
+// Writes what the game's key queries saw as a key script: one line per run of identical
+// steps. Each completed line is handed out as soon as the run ends.
+class KeyLog {
+ public:
+  // A query of this step saw these keys down.
+  void Saw(uint8_t keys) { step_keys_ |= keys; }
+  // Ends the step. Returns true and the finished run's line when this step started a new
+  // run.
+  bool EndStep(std::string& line);
+  // The line of the run still open (false when nothing was recorded); ends the recording.
+  bool Finish(std::string& line);
+
+ private:
+  uint8_t step_keys_ = 0;
+  uint8_t run_keys_ = 0;
+  uint64_t run_length_ = 0;
+};
+
+// The key log of a session written to a file as it goes (--record).
+class KeyLogFile {
+ public:
+  explicit KeyLogFile(std::FILE* file) : file_(file) {}  // the log's file from now on
+  ~KeyLogFile();
+  KeyLogFile(const KeyLogFile&) = delete;
+  KeyLogFile& operator=(const KeyLogFile&) = delete;
+
+  bool open() const { return file_ != nullptr; }
+  void Saw(uint8_t keys) { log_.Saw(keys); }
+  void EndStep();
+  // Writes the run still open and closes the file; false, with the reason, when anything
+  // of the log could not be written.
+  bool Finish(std::string& error);
+
+ private:
+  std::FILE* file_;
+  KeyLog log_;
+  std::string line_;
+  bool failed_ = false;
 };
 
 }  // namespace zanthor

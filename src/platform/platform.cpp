@@ -33,18 +33,12 @@ const char* SoundCommandWord(SoundCommand command) {
 void Platform::SetFolder(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder_ = std::move(folder);
+  record_.KeepIn(folder_);
 }
 
-std::string Platform::PathOf(const char* literal) const {
+std::string Platform::PathOf(std::string_view literal) const {
   std::string path = folder_;
-  for (const char* p = literal; *p; ++p) path += (*p == '\\') ? '/' : *p;
-  return path;
-}
-
-std::string Platform::RecordPathOf(const char* literal) const {
-  if (record_folder_.empty()) return PathOf(literal);
-  std::string path = record_folder_;
-  for (const char* p = literal; *p; ++p) path += (*p == '\\') ? '/' : *p;
+  for (char c : literal) path += c == '\\' ? '/' : c;
   return path;
 }
 

@@ -1,19 +1,23 @@
-// Everything the game asks of the machine. Two implementations: a real window over SDL2
-// and a scripted, headless one. The game never sees anything below this interface.
+// Everything the game asks of the machine, in one small interface with two implementations:
+// a real window over SDL2 and a scripted, headless one. The platform is told what to show
+// (the playfield's picture, the controls as they look, the trace line of a step) and
+// reports what the player did (keys, the text typed into the speed box, the close button,
+// which holds Esc) through its calls. It never sees the game itself.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/playfield_changes.h"
 #include "platform/random.h"
-#include "platform/surface.h"
+#include "platform/record_store.h"
 #include "render/layout.h"
+#include "render/playfield_changes.h"
+#include "render/surface.h"
 
 namespace zanthor {
-
-class Vorx;
 
 // Virtual-key codes of the keys the game polls.
 enum VirtualKey : int16_t {
@@ -43,15 +47,18 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Called once the game object exists, before start-up; the platform may read the
-  // game's controls (to draw them, and to let the player edit the speed box) and, for
-  // the trace, its whole state.
-  virtual void Attach(Vorx& game) { game_ = &game; }
-
   // --- the event loop ------------------------------------------------------------
+  // Start-up is done: the window appears, showing the controls as they are.
+  virtual void ShowWindow(std::span<const ControlState, kControlCount> controls) = 0;
   // Waits for the next timer tick, handling the window meanwhile. Ticks come one at a
   // time and never while the game is handling one.
   virtual void WaitTick() = 0;
+  // The title waits for the player: until the next tick the window shows every control as
+  // it is now, and the player may edit the speed box.
+  virtual void TitleWaits(std::span<const ControlState, kControlCount> controls) = 0;
+  // What the player typed into the speed box since the last tick: true with the box's new
+  // text, false when it was left alone.
+  virtual bool TakeTypedSpeed(Text& /*text*/) { return false; }
 
   // --- keys ----------------------------------------------------------------------
   // True when the key is down now or was pressed since the last query of that key.
@@ -71,25 +78,24 @@ class Platform {
   const std::string& Folder() const { return folder_; }
   void SetFolder(std::string folder);
   // Turns a file literal of the game ("\vorx.bmp") into a path in the program's folder.
-  std::string PathOf(const char* literal) const;
-  // Where the record file lives: the program's folder, unless the program runs from an
-  // installation, whose record lives in the user's data folder.
-  void SetRecordFolder(std::string folder) { record_folder_ = std::move(folder); }
-  std::string RecordPathOf(const char* literal) const;
+  std::string PathOf(std::string_view literal) const;
   // Loads a BMP file from the program's folder into `into`; false when it is missing or
   // cannot be read as a picture (the reason goes to `error`). A file that has not changed
   // since it was last read is not read again: a round's set-up then allocates nothing.
   virtual bool LoadPicture(const char* literal, Surface& into, std::string& error);
+  // The record file: where it lives, and how it is read and written (record_store.h).
+  RecordStore& Record() { return record_; }
 
   // --- the screen and the window --------------------------------------------------
   virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
   virtual void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
   // Shows the playfield's backing image in the window. `changed` marks what the game drew
-  // or erased since its last present (the rest is as it was then).
+  // or erased since its last present (the rest is as it was then). The display stays the
+  // game's; the window may read it again, as it is then, to repaint itself.
   virtual void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) = 0;
-  // Repaints one control (its look as it is now) or the whole window.
-  virtual void RedrawControl(ControlId id) = 0;
-  virtual void RedrawWindow() = 0;
+  // Repaints one control (with its look as given) or the whole window.
+  virtual void RedrawControl(ControlId id, const ControlState& control) = 0;
+  virtual void RedrawWindow(std::span<const ControlState, kControlCount> controls) = 0;
   // A control was hidden: it leaves the screen at once.
   virtual void ControlHidden(ControlId id) = 0;
 
@@ -100,22 +106,21 @@ class Platform {
   // wanted, is written into `reply` (at most `reply_length` characters).
   virtual uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) = 0;
 
-  // --- the trace (headless only) -----------------------------------------------------
-  virtual void EndStep(StepKind /*kind*/) {}
-  virtual void NoteDrawn(uint8_t /*sprite*/, int16_t /*x*/, int16_t /*y*/) {}
+  // --- steps -----------------------------------------------------------------------
+  // Whether the platform keeps a trace of the steps (EndStep then has their lines).
+  virtual bool WantsTrace() const { return false; }
+  // A step has ended; `trace_line` is its line of the trace (empty without one).
+  virtual void EndStep(StepKind kind, std::string_view trace_line) = 0;
 
   // --- ending ----------------------------------------------------------------------
   // Shows a run-time error to the player (a message box in a window) and on standard
   // error. The caller then ends the program with status 1.
   virtual void ReportFatal(const std::string& message) = 0;
 
- protected:
-  Vorx* game_ = nullptr;
-
  private:
   RandomStream random_;
   std::string folder_;
-  std::string record_folder_;
+  RecordStore record_;
 
   struct CachedPicture {
     std::string literal;

@@ -1,20 +1,44 @@
 #include "platform/record_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace zanthor {
-namespace {
 
-bool ReadFrom(int fd, RecordBytes& out, std::string& error) {
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) close(fd_);  // the lock goes with it
+}
+
+bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
+  const int flags = (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW |
+                    O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    close(fd);
+    return false;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+bool RecordFile::Read(RecordBytes& out, std::string& error) {
   out = RecordBytes{};
   while (out.length < sizeof out.bytes) {
-    const ssize_t n = pread(fd, out.bytes + out.length, sizeof out.bytes - out.length,
+    const ssize_t n = pread(fd_, out.bytes + out.length, sizeof out.bytes - out.length,
                             static_cast<off_t>(out.length));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -27,49 +51,33 @@ bool ReadFrom(int fd, RecordBytes& out, std::string& error) {
   return true;
 }
 
-bool ReadWith(const std::string& path, int flags, RecordBytes& out, std::string& error) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool ok = ReadFrom(fd, out, error);
-  close(fd);
-  return ok;
-}
-
-}  // namespace
-
-bool ReadRecordFile(const std::string& path, RecordBytes& out, std::string& error) {
-  return ReadWith(path, O_RDWR | O_CREAT, out, error);
-}
-
-bool ReadRecordFileReadOnly(const std::string& path, RecordBytes& out, std::string& error) {
-  return ReadWith(path, O_RDONLY, out, error);
-}
-
-bool WriteRecordFile(const std::string& path, const uint8_t (&bytes)[8], std::string& error) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+bool RecordFile::Write(const uint8_t (&bytes)[8], std::string& error) {
   // One write of all 8 bytes: a reader (or a crash) sees the old record or the new one.
   ssize_t n;
   do {
-    n = pwrite(fd, bytes, sizeof bytes, 0);
+    n = pwrite(fd_, bytes, sizeof bytes, 0);
   } while (n < 0 && errno == EINTR);
-  bool ok = n == static_cast<ssize_t>(sizeof bytes);
-  if (!ok) error = n < 0 ? std::strerror(errno) : "short write";
-  if (ok && fsync(fd) != 0 && errno != EINVAL) {
-    ok = false;
-    error = std::strerror(errno);
+  if (n != static_cast<ssize_t>(sizeof bytes)) {
+    error = n < 0 ? std::strerror(errno) : "short write";
+    return false;
   }
-  if (close(fd) != 0 && ok) {
-    ok = false;
+  if (fsync(fd_) != 0 && errno != EINVAL) {
     error = std::strerror(errno);
+    return false;
   }
-  return ok;
+  return true;
+}
+
+bool RecordFile::Lock() {
+  // Another copy holds it for the microseconds of its own save; one that keeps it longer is
+  // waited for a second at most.
+  for (int tries = 0; tries < 100; ++tries) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
 }
 
 std::string UserDataFolder() {
@@ -82,7 +90,7 @@ std::string UserDataFolder() {
 
 bool MakeFolders(const std::string& folder, std::string& error) {
   if (folder.empty()) {
-    error = "no folder";
+    error = "no user data folder";
     return false;
   }
   for (size_t at = 1; at <= folder.size(); ++at) {
@@ -93,7 +101,7 @@ bool MakeFolders(const std::string& folder, std::string& error) {
       return false;
     }
   }
-  struct stat st{};
+  struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = "not a folder";
     return false;

@@ -1,6 +1,7 @@
-// The operating system's side of the record file: open it for reading and writing
-// (creating it empty when missing), read its first bytes, and write 8 bytes at offset 0
-// in one write, flushed to the disk, never truncating what follows.
+// The operating system's side of the record file: one small function per thing the record
+// store needs, each done the safe way. A record file is only ever a regular file of its own:
+// it is opened without following a symbolic link and without blocking (a FIFO put in its
+// place cannot hang the game), and anything but a regular file is refused.
 #pragma once
 
 #include <cstddef>
@@ -14,16 +15,36 @@ struct RecordBytes {
   size_t length = 0;  // how many of them the file had
 };
 
-// Opens (creating when missing) and reads up to 8 bytes from offset 0.
-bool ReadRecordFile(const std::string& path, RecordBytes& out, std::string& error);
-// Reads without opening for writing (for a file that can only be read).
-bool ReadRecordFileReadOnly(const std::string& path, RecordBytes& out, std::string& error);
-// Writes the 8 bytes at offset 0, creating the file when missing.
-bool WriteRecordFile(const std::string& path, const uint8_t (&bytes)[8], std::string& error);
+class RecordFile {
+ public:
+  enum class Mode : uint8_t { ReadWrite, ReadOnly };
 
-// The user's own data folder for the game: $XDG_DATA_HOME/zanthor, or
-// ~/.local/share/zanthor; empty when neither can be named. Created on demand.
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens the file; ReadWrite creates it, empty, when it is missing.
+  bool Open(const std::string& path, Mode mode, std::string& error);
+  // Reads up to 8 bytes from offset 0 (a short file: the rest read 0).
+  bool Read(RecordBytes& out, std::string& error);
+  // Writes the 8 bytes at offset 0 in one write, flushed to the disk; what follows them in
+  // the file stays.
+  bool Write(const uint8_t (&bytes)[8], std::string& error);
+  // An advisory lock of the whole file for a save, against another copy of the game saving
+  // at the same moment. It waits a little for one held elsewhere; false when it was not
+  // had (the save then goes on without it: its one write cannot tear the record).
+  bool Lock();
+
+ private:
+  int fd_ = -1;
+};
+
+// The user's own data folder for the game ($XDG_DATA_HOME/zanthor, or
+// ~/.local/share/zanthor); empty when it cannot be named.
 std::string UserDataFolder();
+// Makes the folder and the folders above it; false with the reason when it is not a folder
+// at the end.
 bool MakeFolders(const std::string& folder, std::string& error);
 
 }  // namespace zanthor

@@ -14,9 +14,9 @@ void Vorx::SetVisible(ControlId id, bool visible) {
   if (was && !visible) platform_.ControlHidden(id);
 }
 
-void Vorx::Redraw(ControlId id) { platform_.RedrawControl(id); }
+void Vorx::Redraw(ControlId id) { platform_.RedrawControl(id, Control(id)); }
 
-void Vorx::RedrawForm() { platform_.RedrawWindow(); }
+void Vorx::RedrawForm() { platform_.RedrawWindow(Controls()); }
 
 double Vorx::ValueOf(ControlId id) const {
   double value = 0;

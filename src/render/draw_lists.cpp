@@ -48,8 +48,7 @@ void Vorx::AddSortedSprite(uint8_t sprite, int16_t x, int16_t y) {
 
 void Vorx::DrawSprites() {
   auto draw = [this](int16_t sprite, int16_t x, int16_t y) {
-    FillIndex = sprite;
-    platform_.NoteDrawn(Narrow<uint8_t>(sprite), x, y);
+    trace_.Drawn(Narrow<uint8_t>(sprite), x, y);
     DrawComposite(Narrow<uint8_t>(SpriteSize[2 * sprite]),
                   Narrow<uint8_t>(SpriteSize[2 * sprite + 1]), SpriteStart[sprite], x, y,
                   Display);

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/raster.h"
-#include "platform/surface.h"
+#include "render/raster.h"
+#include "render/surface.h"
 
 namespace zanthor {
 

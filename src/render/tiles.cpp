@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/vorx.h"
-#include "platform/raster.h"
+#include "render/raster.h"
 
 namespace zanthor {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/vorx.h"
 
 namespace zanthor {
 namespace {
@@ -73,7 +72,7 @@ bool BoxesOverPlayfieldAreOpaque(std::span<const ControlDesign> layout) {
   });
 }
 
-WindowImage::WindowImage(const Vorx& game) : game_(game) {
+WindowImage::WindowImage() {
   cache_.Resize(kWindowWidth, kWindowHeight);
   under_.Resize(kPlayfieldWidth, kPlayfieldHeight);
   for (int i = 0; i < kControlCount; ++i) {
@@ -88,8 +87,7 @@ void WindowImage::SetPainter(TextPainter* painter) {
   pending_ = Bit(kControlCount) - 1;
 }
 
-bool WindowImage::Snapshot(ControlId id) {
-  const ControlState& c = game_.Control(id);
+bool WindowImage::Snapshot(ControlId id, const ControlState& c) {
   Shown& s = shown_[static_cast<size_t>(id)];
   const bool changed =
       s.visible != c.visible || (c.visible && (s.color != c.color || !(s.text == c.text.view())));
@@ -101,9 +99,11 @@ bool WindowImage::Snapshot(ControlId id) {
   return changed;
 }
 
-bool WindowImage::SnapshotAll() {
+bool WindowImage::SnapshotAll(std::span<const ControlState, kControlCount> controls) {
   bool changed = false;
-  for (int i = 0; i < kControlCount; ++i) changed |= Snapshot(static_cast<ControlId>(i));
+  for (int i = 0; i < kControlCount; ++i) {
+    changed |= Snapshot(static_cast<ControlId>(i), controls[static_cast<size_t>(i)]);
+  }
   return changed;
 }
 

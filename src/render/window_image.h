@@ -15,13 +15,11 @@
 #include <span>
 #include <string_view>
 
-#include "platform/playfield_changes.h"
-#include "platform/surface.h"
+#include "render/playfield_changes.h"
+#include "render/surface.h"
 #include "render/layout.h"
 
 namespace zanthor {
-
-class Vorx;
 
 // A rectangle of the window, in its pixels.
 struct WindowRect {
@@ -56,13 +54,13 @@ bool BoxesOverPlayfieldAreOpaque(std::span<const ControlDesign> layout);
 
 class WindowImage {
  public:
-  explicit WindowImage(const Vorx& game);
+  WindowImage();
 
   void SetPainter(TextPainter* painter);
 
-  // The control's current look shows from now on; true when that changed what shows.
-  bool Snapshot(ControlId id);
-  bool SnapshotAll();
+  // The control's look as given shows from now on; true when that changed what shows.
+  bool Snapshot(ControlId id, const ControlState& control);
+  bool SnapshotAll(std::span<const ControlState, kControlCount> controls);
   // The control leaves the screen at once.
   void Hide(ControlId id);
 
@@ -117,7 +115,6 @@ class WindowImage {
   void PaintPanel(PixelView target, const WindowRect& r);
   void PaintPlaces(PixelView target, const Surface& latest, uint32_t cover);
 
-  const Vorx& game_;
   TextPainter* painter_ = nullptr;
   std::array<Shown, kControlCount> shown_{};
   Surface cache_;            // the window without its playfield

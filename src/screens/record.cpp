@@ -1,13 +1,10 @@
 // The record file "\vorx.dat": the speed setting and the high score, 8 bytes, two
-// little-endian 32-bit integers at offset 0. When the program's folder cannot hold it,
-// the record lives in the user's data folder; when neither can, the game runs on with
-// the values in memory and says so once.
+// little-endian 32-bit integers at offset 0. Where it lives, and what happens when no place
+// can hold it, is the platform's record store's to decide.
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "game/vorx.h"
-#include "platform/record_file.h"
 
 namespace zanthor {
 namespace {
@@ -34,40 +31,21 @@ int32_t ToInt32(double value) {
   return static_cast<int32_t>(r);
 }
 
-void WarnOnce(bool& warned, const std::string& why) {
-  if (warned) return;
-  warned = true;
-  std::fprintf(stderr, "zanthor: the record file cannot be kept (%s); playing on without it\n",
-               why.c_str());
+// Two copies of the game playing from one folder share its record: whichever saves, the
+// higher high score stays (the speed is the saver's).
+void KeepHigherHighScore(const RecordBytes& on_disk, uint8_t (&to_write)[8]) {
+  if (on_disk.length < 8) return;
+  if (Int32At(on_disk.bytes + 4) > Int32At(to_write + 4)) {
+    for (int i = 4; i < 8; ++i) to_write[i] = on_disk.bytes[i];
+  }
 }
 
 }  // namespace
 
 void Vorx::LoadRecord() {
-  RecordPath = platform_.RecordPathOf("\\vorx.dat");
   RecordBytes bytes;
-  std::string error;
-  if (!ReadRecordFile(RecordPath, bytes, error)) {
-    // The program's folder cannot hold it: the user's data folder takes it.
-    const std::string primary = RecordPath;
-    const std::string primary_error = error;
-    const std::string folder = UserDataFolder();
-    std::string fallback_error;
-    RecordBytes fallback;
-    if (MakeFolders(folder, fallback_error) &&
-        ReadRecordFile(folder + "/vorx.dat", fallback, fallback_error)) {
-      RecordPath = folder + "/vorx.dat";
-      // A fresh fallback starts from what the old record holds, if it can be read.
-      if (fallback.length == 0) ReadRecordFileReadOnly(primary, fallback, error);
-      bytes = fallback;
-    } else {
-      ReadRecordFileReadOnly(primary, bytes, error);
-      record_unsaved_ = true;
-      WarnOnce(record_warned_, primary + ": " + primary_error + "; " +
-                                   (folder.empty() ? std::string("no user data folder")
-                                                   : folder + ": " + fallback_error));
-    }
-  }
+  platform_.Record().Load(bytes);  // a record that cannot be kept is kept in memory
+  RecordPath = platform_.Record().Path();
   Record.Wait = Int32At(bytes.bytes);
   Record.HighScore = Int32At(bytes.bytes + 4);
   SetValue(ControlId::wait, Record.Wait);
@@ -81,19 +59,9 @@ void Vorx::SaveRecord() {
   uint8_t bytes[8];
   PutInt32(bytes, Record.Wait);
   PutInt32(bytes + 4, Record.HighScore);
-  std::string error;
-  if (WriteRecordFile(RecordPath, bytes, error)) return;
-  // The folder stopped taking it: move to the user's data folder.
-  const std::string failed = RecordPath + ": " + error;
-  const std::string folder = UserDataFolder();
-  std::string fallback_error;
-  if (RecordPath != folder + "/vorx.dat" && MakeFolders(folder, fallback_error) &&
-      WriteRecordFile(folder + "/vorx.dat", bytes, fallback_error)) {
-    RecordPath = folder + "/vorx.dat";
-    return;
-  }
-  record_unsaved_ = true;
-  WarnOnce(record_warned_, failed + (fallback_error.empty() ? "" : "; " + fallback_error));
+  platform_.Record().Save(bytes, KeepHigherHighScore);
+  Record.HighScore = Int32At(bytes + 4);  // what the file holds now
+  RecordPath = platform_.Record().Path();
 }
 
 }  // namespace zanthor

@@ -2,7 +2,7 @@
 // that every sprite stands out against it.
 #pragma once
 
-#include "platform/surface.h"
+#include "render/surface.h"
 
 namespace art {
 

@@ -244,17 +244,19 @@ struct Stats {
 // draw lists whenever the playfield is shown.
 class CheckingPlatform : public HeadlessPlatform {
  public:
+  const Vorx* game_ = nullptr;  // the game it checks
+
   CheckingPlatform(const KeyScript* script, std::FILE* trace, Stats& stats,
                    std::atomic<uint64_t>& progress)
       : HeadlessPlatform(script, trace, {}), stats_(stats), progress_(progress) {}
 
-  void EndStep(StepKind kind) override {
+  void EndStep(StepKind kind, std::string_view trace_line) override {
     Check(kind);
     if (hunting_) {
       // Every step is written down, also one that asked for no key.
       recorded_.push_back(decided_for_ == step() ? keys_ : 0);
     }
-    HeadlessPlatform::EndStep(kind);
+    HeadlessPlatform::EndStep(kind, trace_line);
     progress_.fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -630,10 +632,11 @@ RunResult RunOnce(const GamePlan& plan, const KeyScript& script, bool hunt, cons
     if (hunt) platform.Hunt(HunterSeed(plan), plan.planned_steps);
     platform.SetFolder(folder.string());
     Vorx game(platform);
-    platform.Attach(game);
+    platform.game_ = &game;
     game.SetFirstRound(plan.first_round);
     try {
       game.Form_Load();
+      platform.ShowWindow(game.Controls());
       platform.LearnStages();
       for (;;) {
         platform.WaitTick();

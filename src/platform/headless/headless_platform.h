@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,11 @@ class HeadlessPlatform : public Platform {
   HeadlessPlatform(const KeyScript* script, std::FILE* trace, std::vector<Screenshot> screenshots);
   ~HeadlessPlatform() override;
 
-  void Attach(Vorx& game) override;
   void SetTextPainter(TextPainter* painter);
 
+  void ShowWindow(std::span<const ControlState, kControlCount> controls) override;
   void WaitTick() override {}
+  void TitleWaits(std::span<const ControlState, kControlCount> controls) override;
   bool KeyDown(int16_t virtual_key) override;
   void FlushKeyMessage() override {}
   void Sleep(uint32_t milliseconds) override;
@@ -35,16 +35,16 @@ class HeadlessPlatform : public Platform {
   void ScreenSize(int32_t& width, int32_t& height) override;
   void PlaceWindow(int32_t, int32_t, int32_t, int32_t) override {}
   void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
-  void RedrawControl(ControlId id) override;
-  void RedrawWindow() override;
+  void RedrawControl(ControlId id, const ControlState& control) override;
+  void RedrawWindow(std::span<const ControlState, kControlCount> controls) override;
   void ControlHidden(ControlId id) override;
 
   void OpenChannel(Channel, const std::string&) override {}
-  void ChannelCommand(Channel channel, SoundCommand command) override;
+  void ChannelCommand(Channel, SoundCommand) override {}
   uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) override;
 
-  void EndStep(StepKind kind) override;
-  void NoteDrawn(uint8_t sprite, int16_t x, int16_t y) override;
+  bool WantsTrace() const override { return trace_ != nullptr; }
+  void EndStep(StepKind kind, std::string_view trace_line) override;
 
   void ReportFatal(const std::string& message) override;
 
@@ -52,25 +52,15 @@ class HeadlessPlatform : public Platform {
   bool screenshot_failed() const { return screenshot_failed_; }
 
  private:
-  void WriteTraceLine(StepKind kind);
   bool ScreenshotPending() const;
 
   KeyScriptCursor cursor_;
   std::FILE* trace_;
   std::vector<Screenshot> screenshots_;
-  std::unique_ptr<WindowImage> window_;
-  TextPainter* painter_ = nullptr;  // kept for the window image made at Attach
+  WindowImage window_;
   uint64_t step_ = 1;
   bool music_open_ = false;
   bool screenshot_failed_ = false;
-
-  // What the current step did, for its trace line.
-  std::vector<int16_t> drawn_;
-  std::vector<uint8_t> sounds_;  // channel << 4 | command
-  std::string mci_text_;
-  std::vector<uint32_t> mci_ends_;
-  std::vector<uint32_t> sleeps_;
-  std::string line_;
 };
 
 }  // namespace zanthor

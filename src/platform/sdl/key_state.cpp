@@ -32,25 +32,4 @@ uint8_t PadKeys(const PadControls& pad) {
   return keys;
 }
 
-bool KeyRecorder::EndStep(std::string& line) {
-  const uint8_t keys = step_keys_;
-  step_keys_ = 0;
-  if (run_length_ > 0 && keys == run_keys_) {
-    ++run_length_;
-    return false;
-  }
-  const bool ended = run_length_ > 0;
-  if (ended) line = KeyScriptLine(run_length_, run_keys_);
-  run_keys_ = keys;
-  run_length_ = 1;
-  return ended;
-}
-
-bool KeyRecorder::Finish(std::string& line) {
-  if (run_length_ == 0) return false;
-  line = KeyScriptLine(run_length_, run_keys_);
-  run_length_ = 0;
-  return true;
-}
-
 }  // namespace zanthor

@@ -43,22 +43,5 @@ struct PadControls {
 constexpr int kStickDeadZone = 12000;
 uint8_t PadKeys(const PadControls& pad);
 
-// Writes what the game's key queries saw as a key script: one line per run of identical
-// steps. Each completed line is handed out as soon as the run ends.
-class KeyRecorder {
- public:
-  // A query of this step saw these keys down.
-  void Saw(uint8_t keys) { step_keys_ |= keys; }
-  // Ends the step. Returns true and the finished run's line when this step started a new
-  // run.
-  bool EndStep(std::string& line);
-  // The line of the run still open (false when nothing was recorded); ends the recording.
-  bool Finish(std::string& line);
-
- private:
-  uint8_t step_keys_ = 0;
-  uint8_t run_keys_ = 0;
-  uint64_t run_length_ = 0;
-};
 
 }  // namespace zanthor

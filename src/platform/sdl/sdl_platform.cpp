@@ -30,8 +30,6 @@
 #include <string>
 #include <thread>
 
-#include "app.h"
-#include "game/vorx.h"
 #include "platform/bmp.h"
 #include "platform/key_script.h"
 #include "platform/mci_command.h"
@@ -158,15 +156,17 @@ std::string GlRendererName(SDL_Renderer* renderer) {
 class SdlPlatform final : public Platform {
  public:
   SdlPlatform(const KeyScript* replay, FilePtr record)
-      : replay_(replay), cursor_(replay), record_(std::move(record)) {}
+      : replay_(replay), cursor_(replay), key_log_(record.release()) {}
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   bool Open(std::string& error);
 
-  void Attach(Vorx& game) override;
+  void ShowWindow(std::span<const ControlState, kControlCount> controls) override;
   void WaitTick() override;
+  void TitleWaits(std::span<const ControlState, kControlCount> controls) override;
+  bool TakeTypedSpeed(Text& text) override;
   bool KeyDown(int16_t virtual_key) override;
   void FlushKeyMessage() override;
   void Sleep(uint32_t milliseconds) override;
@@ -174,8 +174,8 @@ class SdlPlatform final : public Platform {
   void ScreenSize(int32_t& width, int32_t& height) override;
   void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
   void PresentDisplay(const Surface& display, const PlayfieldChanges& changed) override;
-  void RedrawControl(ControlId id) override;
-  void RedrawWindow() override;
+  void RedrawControl(ControlId id, const ControlState& control) override;
+  void RedrawWindow(std::span<const ControlState, kControlCount> controls) override;
   void ControlHidden(ControlId id) override;
 
   void OpenChannel(Channel channel, const std::string& path) override {
@@ -188,7 +188,7 @@ class SdlPlatform final : public Platform {
     return audio_ ? audio_->SendMusicCommand(command, reply, reply_length) : kMciErrorNotOpen;
   }
 
-  void EndStep(StepKind kind) override;
+  void EndStep(StepKind kind, std::string_view trace_line) override;
   void ReportFatal(const std::string& message) override;
 
  private:
@@ -253,7 +253,6 @@ class SdlPlatform final : public Platform {
   bool CaretOn() const;
 
   // --- the record of the session's keys ---
-  void FinishRecord();
 
   SdlLibrary sdl_;
   SdlPtr<SDL_Window> window_;
@@ -299,9 +298,7 @@ class SdlPlatform final : public Platform {
 
   const KeyScript* replay_;
   KeyScriptCursor cursor_;
-  FilePtr record_;
-  KeyRecorder recorder_;
-  std::string record_line_;
+  KeyLogFile key_log_;
   FilePtr present_log_;
 
   uint64_t start_ = 0;
@@ -312,11 +309,18 @@ class SdlPlatform final : public Platform {
   uint64_t last_pump_ = 0;
 
   WaitEditor editor_;
+  // The controls as the game last told of them, the speed box with the player's typing.
+  std::array<ControlState, kControlCount> controls_{};
+  bool title_waits_ = false;   // between a title tick and the next
+  bool speed_typed_ = false;   // the speed box changed since the last tick
+  const Surface* display_ = nullptr;  // the playfield the game presents
+  Text& SpeedText() { return controls_[static_cast<size_t>(ControlId::wait)].text; }
+  // The playfield as it is now, for a repaint without a present.
+  const Surface& Latest() const { return display_ ? *display_ : empty_display_; }
+  Surface empty_display_;
 };
 
-SdlPlatform::~SdlPlatform() {
-  FinishRecord();
-}
+SdlPlatform::~SdlPlatform() = default;
 
 bool SdlPlatform::Open(std::string& error) {
   if (!sdl_.ok()) {
@@ -344,6 +348,8 @@ bool SdlPlatform::Open(std::string& error) {
   std::string font_error;
   painter_ = FontPainter::Create(font_error);
   if (!painter_) std::fprintf(stderr, "zanthor: no text in the window: %s\n", font_error.c_str());
+  image_ = std::make_unique<WindowImage>();
+  image_->SetPainter(painter_.get());
   audio_ = std::make_unique<SdlAudio>();
 
   if (const char* log = std::getenv("ZANTHOR_PRESENT_LOG"); log && *log) {
@@ -445,11 +451,29 @@ void SdlPlatform::OutputSize(int& width, int& height) const {
   }
 }
 
-void SdlPlatform::Attach(Vorx& game) {
-  Platform::Attach(game);
-  image_ = std::make_unique<WindowImage>(game);
-  image_->SetPainter(painter_.get());
+void SdlPlatform::ShowWindow(std::span<const ControlState, kControlCount> controls) {
+  std::copy(controls.begin(), controls.end(), controls_.begin());
   LoadIcon();
+  // Start-up is done: the window appears with the controls as it left them.
+  SDL_ShowWindow(window_.get());
+  shown_ = true;
+  UpdateViewport();
+  image_->SnapshotAll(controls_);
+  Show();
+  Pump();
+  input_at_last_tick_ = input_events_;
+}
+
+void SdlPlatform::TitleWaits(std::span<const ControlState, kControlCount> controls) {
+  std::copy(controls.begin(), controls.end(), controls_.begin());
+  title_waits_ = true;
+}
+
+bool SdlPlatform::TakeTypedSpeed(Text& text) {
+  if (!speed_typed_) return false;
+  speed_typed_ = false;
+  text = SpeedText();
+  return true;
 }
 
 void SdlPlatform::LoadIcon() {
@@ -577,7 +601,8 @@ void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
     return;
   }
   if (!editor_.focused()) return;
-  Text& text = game_->Control(ControlId::wait).text;
+  Text& text = SpeedText();
+  const Text before = text;
   switch (sym) {
     case SDLK_BACKSPACE:
       editor_.Backspace(text);
@@ -600,6 +625,7 @@ void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
     default:
       return;
   }
+  if (!(before == text.view())) speed_typed_ = true;
   caret_epoch_ = Now();  // the caret stays lit while it moves
   dirty_ = true;
 }
@@ -607,7 +633,10 @@ void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
 void SdlPlatform::OnText(const char* text) {
   ++input_events_;
   if (!EditingAllowed() || !editor_.focused()) return;
-  if (editor_.Type(game_->Control(ControlId::wait).text, text)) dirty_ = true;
+  if (editor_.Type(SpeedText(), text)) {
+    speed_typed_ = true;
+    dirty_ = true;
+  }
   caret_epoch_ = Now();
 }
 
@@ -631,7 +660,7 @@ void SdlPlatform::OnClick(int32_t window_x, int32_t window_y) {
     return;
   }
   // A click in the focused box puts the caret at the nearest gap between characters.
-  const Text& text = game_->Control(ControlId::wait).text;
+  const Text& text = SpeedText();
   if (!painter_) return;
   size_t best = 0;
   int32_t best_distance = INT32_MAX;
@@ -709,19 +738,10 @@ void SdlPlatform::UpdatePad(SDL_JoystickID id) {
 // --- the event loop and the keys --------------------------------------------------------
 
 void SdlPlatform::WaitTick() {
-  if (!shown_) {
-    // Start-up is done: the window appears with the controls as it left them.
-    SDL_ShowWindow(window_.get());
-    shown_ = true;
-    UpdateViewport();
-    image_->SnapshotAll();
-    Show();
-    Pump();
-    input_at_last_tick_ = input_events_;
-    return;
-  }
+  if (!shown_) return;
   Pump();
-  if (game_->GameStarted == 1) {
+  const bool title = title_waits_;
+  if (!title) {
     // Between two rounds: the next one starts at once.
     if (editor_.focused()) Blur();
     ShowIfNeeded();
@@ -750,12 +770,13 @@ void SdlPlatform::WaitTick() {
     waited = true;
   }
   input_at_last_tick_ = input_events_;
+  title_waits_ = false;  // the tick itself is the game's
 }
 
 void SdlPlatform::RepaintTitle() {
   if (editor_.focused() && !EditingAllowed()) Blur();
   // Between title ticks the window paints every control as it is now.
-  if (image_->SnapshotAll()) dirty_ = true;
+  if (image_->SnapshotAll(controls_)) dirty_ = true;
   if (CaretOn() != caret_shown_) dirty_ = true;
   ShowIfNeeded();
 }
@@ -772,7 +793,7 @@ bool SdlPlatform::KeyDown(int16_t virtual_key) {
   } else {
     down = keys_.Query(key);
   }
-  if (down) recorder_.Saw(key);
+  if (down) key_log_.Saw(key);
   return down;
 }
 
@@ -783,20 +804,13 @@ void SdlPlatform::FlushKeyMessage() {
   SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP);
 }
 
-void SdlPlatform::EndStep(StepKind kind) {
-  if (record_) {
-    if (recorder_.EndStep(record_line_)) {
-      std::fprintf(record_.get(), "%s\n", record_line_.c_str());
-    }
-    if (kind == StepKind::Quit) FinishRecord();
+void SdlPlatform::EndStep(StepKind kind, std::string_view /*trace_line*/) {
+  key_log_.EndStep();
+  if (kind == StepKind::Quit) {
+    std::string error;
+    if (!key_log_.Finish(error)) std::fprintf(stderr, "zanthor: the key log is incomplete: %s\n", error.c_str());
   }
   if (replay_) cursor_.Advance();
-}
-
-void SdlPlatform::FinishRecord() {
-  if (!record_) return;
-  if (recorder_.Finish(record_line_)) std::fprintf(record_.get(), "%s\n", record_line_.c_str());
-  std::fflush(record_.get());
 }
 
 // --- time -------------------------------------------------------------------------------
@@ -882,7 +896,7 @@ bool SdlPlatform::CaretOn() const {
 // The caret in the speed box, in picture pixels: one pixel wide, a line high.
 WindowRect SdlPlatform::CaretPlace() {
   const ControlDesign& box = Design(ControlId::wait);
-  const Text& text = game_->Control(ControlId::wait).text;
+  const Text& text = SpeedText();
   const int32_t line = painter_ ? painter_->LineHeight(box.font) : box.h - 4;
   const int32_t cx = painter_ ? painter_->CaretX(box.x, box.w, box.font, box.align, text.view(),
                                                  editor_.Caret(text))
@@ -977,7 +991,7 @@ void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool car
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     WindowRect besides;
     bool by_cells = false;
-    const WindowRect r = image_->Update(SurfaceView(), presented, game_->Display,
+    const WindowRect r = image_->Update(SurfaceView(), presented, Latest(),
                                         Unshown(presented), &besides, &by_cells);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     const auto add = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -996,7 +1010,7 @@ void SdlPlatform::ShowOnSurface(const Surface* presented, bool exposed, bool car
     }
     if (presented) unshown_.Clear();
   } else {
-    WindowRect r = image_->Update(FrameView(), presented, game_->Display, Unshown(presented));
+    WindowRect r = image_->Update(FrameView(), presented, Latest(), Unshown(presented));
     if (presented) unshown_.Clear();
     // Whole multiples take the changed part alone; a shrunk picture goes whole, so that
     // its rounding stays the same everywhere.
@@ -1042,7 +1056,7 @@ void SdlPlatform::ShowWithRenderer(const Surface* presented, bool caret,
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture_keeps_pixels_) {
-      image_->Update(FrameView(), presented, game_->Display, Unshown(presented));
+      image_->Update(FrameView(), presented, Latest(), Unshown(presented));
       if (presented) unshown_.Clear();
       if (!upload_all_) {
         SDL_UpdateTexture(texture_.get(), &rect, frame_.Row(r.y) + r.x,
@@ -1052,7 +1066,7 @@ void SdlPlatform::ShowWithRenderer(const Surface* presented, bool caret,
       // The lock hands out the texture's own pixels from the rectangle's corner on.
       const ptrdiff_t p = pitch / static_cast<int>(sizeof(uint32_t));
       image_->Update(PixelView{static_cast<uint32_t*>(pixels) - r.y * p - r.x, p}, presented,
-                     game_->Display, Unshown(presented));
+                     Latest(), Unshown(presented));
       if (presented) unshown_.Clear();
       SDL_UnlockTexture(texture_.get());
     }
@@ -1121,6 +1135,7 @@ bool SdlPlatform::ShownPicture(Surface& picture) {
 }
 
 void SdlPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {
+  display_ = &display;
   unshown_.Add(changed);
   if (!image_) return;
   // No frame sooner than 1/60 s after the last one; the game's own sleeps come on top
@@ -1136,15 +1151,17 @@ void SdlPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges&
   }
 }
 
-void SdlPlatform::RedrawControl(ControlId id) {
+void SdlPlatform::RedrawControl(ControlId id, const ControlState& control) {
+  controls_[static_cast<size_t>(id)] = control;
   if (!image_) return;
-  image_->Snapshot(id);
+  image_->Snapshot(id, control);
   dirty_ = true;
 }
 
-void SdlPlatform::RedrawWindow() {
+void SdlPlatform::RedrawWindow(std::span<const ControlState, kControlCount> controls) {
+  std::copy(controls.begin(), controls.end(), controls_.begin());
   if (!image_) return;
-  image_->SnapshotAll();
+  image_->SnapshotAll(controls_);
   dirty_ = true;
 }
 
@@ -1191,12 +1208,11 @@ void SdlPlatform::SaveScreenshot() {
 // --- the speed box ----------------------------------------------------------------------
 
 bool SdlPlatform::EditingAllowed() const {
-  return !replay_ && shown_ && game_ && game_->GameStarted != 1 &&
-         game_->Control(ControlId::wait).visible;
+  return !replay_ && shown_ && title_waits_ && controls_[static_cast<size_t>(ControlId::wait)].visible;
 }
 
 void SdlPlatform::Focus() {
-  editor_.Focus(game_->Control(ControlId::wait).text);
+  editor_.Focus(SpeedText());
   const ControlDesign& box = Design(ControlId::wait);
   SDL_Rect area{viewport_.x + box.x * viewport_.w / kWindowWidth,
                 viewport_.y + box.y * viewport_.h / kWindowHeight,
@@ -1226,32 +1242,11 @@ void SdlPlatform::ReportFatal(const std::string& message) {
 
 }  // namespace
 
-int RunWindow(const Options& options) {
-  KeyScript script;
-  const bool replay = !options.input.empty();
-  if (replay) {
-    std::string error;
-    if (!ReadKeyScriptFile(options.input, script, error)) {
-      std::fprintf(stderr, "zanthor: %s\n", error.c_str());
-      return 2;
-    }
-  }
-  FilePtr record;
-  if (!options.record.empty()) {
-    record.reset(std::fopen(options.record.c_str(), "w"));
-    if (!record) {
-      std::fprintf(stderr, "zanthor: cannot write %s\n", options.record.c_str());
-      return 2;
-    }
-  }
-  SdlPlatform platform(replay ? &script : nullptr, std::move(record));
-  std::string error;
-  if (!platform.Open(error)) {
-    std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
-    return 1;
-  }
-  ChooseFolders(platform, options);
-  return RunGame(platform, options);
+std::unique_ptr<Platform> OpenSdlPlatform(const KeyScript* replay, std::FILE* key_log,
+                                          std::string& error) {
+  auto platform = std::make_unique<SdlPlatform>(replay, FilePtr(key_log));
+  if (!platform->Open(error)) return nullptr;
+  return platform;
 }
 
 }  // namespace zanthor

@@ -1,11 +1,20 @@
-// The game in a real window, over SDL2.
+// The game in a real window over SDL2: window, keys, text and sound.
 #pragma once
 
-#include "options.h"
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/key_script.h"
+#include "platform/platform.h"
 
 namespace zanthor {
 
-// Opens the window and plays; returns the exit status.
-int RunWindow(const Options& options);
+// Opens the window's platform (still hidden: ShowWindow brings it up). With `replay`, its
+// keys come from the script instead of the keyboard; with `key_log`, the keys the game
+// saw are written there as a key script (the platform closes the file). Null, with the
+// reason, when there is no window to be had.
+std::unique_ptr<Platform> OpenSdlPlatform(const KeyScript* replay, std::FILE* key_log,
+                                          std::string& error);
 
 }  // namespace zanthor

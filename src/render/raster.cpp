@@ -1,4 +1,4 @@
-#include "platform/raster.h"
+#include "render/raster.h"
 
 #include <algorithm>
 #include <cstring>

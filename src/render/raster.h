@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "render/surface.h"
 
 namespace zanthor {
 
