@@ -78,10 +78,14 @@ TEST(MciCommand, ReadsTheGamesStringsAndRefusesAnythingElse) {
       {"stop midifile ", true, MciVerb::Stop, "midifile", "", false},
       {"close midifile", true, MciVerb::Close, "midifile", "", false},
       {"status midifile mode", true, MciVerb::StatusMode, "midifile", "", false},
-      // A folder holding a double quote: whatever follows it must not become words.
-      {"open \"/games/a\"b\\bgm.mid\" type sequencer alias midifile", false},
-      {"open \"/x\" type sequencer alias other \"\\bgm.mid\" type sequencer alias midifile", false},
+      // A folder holding double quotes, or the command's own words, is read whole as the
+      // path: the game's own words come last.
+      {"open \"/games/a\"b\\bgm.mid\" type sequencer alias midifile", true, MciVerb::Open,
+       "midifile", "/games/a\"b\\bgm.mid", false},
+      {"open \"/x\" type sequencer alias other \"\\bgm.mid\" type sequencer alias midifile", true,
+       MciVerb::Open, "midifile", "/x\" type sequencer alias other \"\\bgm.mid", false},
       {"open \"/x\" type sequencer alias midi\"file", false},
+      {"open \"/x\" type sequencer alias midi file", false},
       {"open \"\" type sequencer alias midifile", false},
       {"open \"/x\\bgm.mid\"type sequencer alias midifile", false},
       {"open \"/x\\bgm.mid\" type sequencer alias", false},
@@ -112,61 +116,87 @@ TEST(MciCommand, ReplyIsCutToTheBufferAndEnded) {
   EXPECT_STREQ(reply, "stop");
 }
 
-// The answers of a music device to the game's strings, for either device.
-struct Answer {
-  std::string command;
-  uint32_t code;
+// A back end that keeps what the device asked of it.
+struct LoggingTune final : MusicBackEnd {
+  uint32_t Load(const std::string& path) override {
+    log += "load " + path + ";";
+    return path.find("missing") == std::string::npos ? kMciOk : kMciErrorFileNotFound;
+  }
+  void PlayFromStart() override { log += "start;"; }
+  void Resume() override { log += "resume;"; }
+  void Pause() override { log += "pause;"; }
+  bool Ended() const override { return ended; }
+  std::string log;
+  bool ended = false;
 };
 
-void ExpectAnswers(const char* device, const std::vector<Answer>& answers,
-                   const std::function<uint32_t(const char*, char*, uint32_t)>& send) {
-  for (const Answer& a : answers) {
-    char reply[16] = "";
-    EXPECT_EQ(send(a.command.c_str(), reply, 15), a.code) << device << ": " << a.command;
-  }
-}
-
-std::vector<Answer> DeviceAnswers(const fs::path& folder, const fs::path& quoted) {
-  return {
-      {"status midifile mode", kMciErrorNotOpen},  // nothing open yet
-      {"play midifile from 0", kMciErrorNotOpen},
-      {"stop midifile ", kMciErrorNotOpen},
-      {"close midifile", kMciErrorNotOpen},
-      {OpenCommand(folder.string() + "/no such folder"), kMciErrorFileNotFound},
-      {"status midifile mode", kMciErrorNotOpen},
-      {OpenCommand(quoted.string()), kMciErrorUnrecognizedCommand},
-      {"status midifile mode", kMciErrorNotOpen},
-      {OpenCommand(folder.string()), kMciOk},
-      {OpenCommand(folder.string()), kMciErrorDuplicateAlias},
-      {"status bgm mode", kMciErrorNotOpen},  // a name that is not open
-      {"play midifile from 0", kMciOk},
-      {"status midifile mode", kMciOk},
-      {"stop midifile ", kMciOk},
-      {"close midifile", kMciOk},
-      {"status midifile mode", kMciErrorNotOpen},
-      {"close midifile", kMciErrorNotOpen},
+TEST(MusicDevice, AnswersTheGamesStringsAsOneDevice) {
+  LoggingTune tune;
+  MusicDevice device(tune, [](std::string_view p, std::string& file) {
+    file = "<" + std::string(p) + ">";
+  });
+  struct Step {
+    const char* command;
+    uint32_t code;
+    const char* reply;  // the mode word, for a status query
+    const char* asked;  // what the back end was asked
   };
+  const Step steps[] = {
+      {"status midifile mode", kMciErrorNotOpen, "", ""},  // nothing open yet
+      {"play midifile from 0", kMciErrorNotOpen, "", ""},
+      {"stop midifile ", kMciErrorNotOpen, "", ""},
+      {"close midifile", kMciErrorNotOpen, "", ""},
+      {"open \"/g/missing\\bgm.mid\" type sequencer alias midifile", kMciErrorFileNotFound, "",
+       "load </g/missing\\bgm.mid>;"},
+      {"status midifile mode", kMciErrorNotOpen, "", ""},
+      {"open \"/g\\bgm.mid\" type sequencer alias midifile", kMciOk, "", "load </g\\bgm.mid>;"},
+      {"status midifile mode", kMciOk, "stopped", ""},  // opened, not yet played
+      {"open \"/g\\bgm.mid\" type sequencer alias midifile", kMciErrorDuplicateAlias, "", ""},
+      {"status bgm mode", kMciErrorNotOpen, "", ""},  // a name that is not open
+      {"play midifile", kMciOk, "", "start;"},       // at its start: from the beginning
+      {"status midifile mode", kMciOk, "playing", ""},
+      {"stop midifile ", kMciOk, "", "pause;"},
+      {"status midifile mode", kMciOk, "stopped", ""},
+      {"play midifile", kMciOk, "", "resume;"},  // on from where it stopped
+      {"play midifile from 0", kMciOk, "", "start;"},
+      {"seek midifile to start", kMciErrorUnrecognizedCommand, "", ""},
+      {"close midifile", kMciOk, "", "pause;"},
+      {"status midifile mode", kMciErrorNotOpen, "", ""},
+      {"close midifile", kMciErrorNotOpen, "", ""},
+  };
+  for (const Step& step : steps) {
+    tune.log.clear();
+    char reply[16] = "";
+    EXPECT_EQ(device.Command(step.command, reply, 15), step.code) << step.command;
+    EXPECT_STREQ(reply, step.reply) << step.command;
+    EXPECT_EQ(tune.log, step.asked) << step.command;
+  }
+  // A tune played to its end says so.
+  device.Command("open \"/g\\bgm.mid\" type sequencer alias midifile", nullptr, 0);
+  device.Command("play midifile from 0", nullptr, 0);
+  tune.ended = true;
+  char reply[16] = "";
+  EXPECT_EQ(device.Command("status midifile mode", reply, 15), kMciOk);
+  EXPECT_STREQ(reply, "stopped");
 }
 
-// A folder with blanks in its name holding the built tune, and the same with a double
-// quote in its name.
-struct TuneFolders {
-  TempFolder blank_folder{"with blanks"};
-  TempFolder quote_folder{"with \"quote"};
-  const fs::path& blanks = blank_folder.path();
-  const fs::path& quoted = quote_folder.path();
-  TuneFolders() {
-    fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", blanks / "bgm.mid");
-    fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", quoted / "bgm.mid");
+// The game's folder stands in the open command as it is spelled, however odd: blanks,
+// double quotes, backslashes, even the command's own words. The device opens the tune in
+// that folder all the same.
+TEST(MusicDevice, FindsTheTuneInAnyFolderTheGamePlaysFrom) {
+  for (const char* name : {"with blanks", "with \"quote", "back\\slash", "a\" type sequencer alias x"}) {
+    const TempFolder folder(name);
+    fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", folder / "bgm.mid");
+    HeadlessPlatform headless(nullptr, nullptr, {});
+    headless.SetFolder(folder.string());
+    Vorx game(headless);
+    EXPECT_EQ(headless.SendMusicCommand(OpenCommand(folder.string()).c_str(), nullptr, 0), kMciOk)
+        << name;
+    EXPECT_EQ(headless.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk) << name;
+    char reply[16] = "";
+    EXPECT_EQ(headless.SendMusicCommand("status midifile mode", reply, 15), kMciOk) << name;
+    EXPECT_STREQ(reply, "playing") << name;
   }
-};
-
-TEST(MusicDevice, HeadlessAnswersTheGamesStrings) {
-  TuneFolders folders;
-  HeadlessPlatform headless(nullptr, nullptr, {});
-  ExpectAnswers(
-      "headless", DeviceAnswers(folders.blanks, folders.quoted),
-      [&](const char* c, char* r, uint32_t n) { return headless.SendMusicCommand(c, r, n); });
 }
 
 class SdlAudioTest : public ::testing::Test {
@@ -177,29 +207,33 @@ class SdlAudioTest : public ::testing::Test {
   }
 };
 
-TEST_F(SdlAudioTest, AnswersTheGamesStrings) {
-  TuneFolders folders;
+// The device over the synthesizer, the way the window's platform has it.
+struct SdlMusic {
   SdlAudio audio;
-  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device here";
-  ExpectAnswers(
-      "sdl", DeviceAnswers(folders.blanks, folders.quoted),
-      [&](const char* c, char* r, uint32_t n) { return audio.SendMusicCommand(c, r, n); });
-}
+  MusicDevice device{audio, [](std::string_view p, std::string& file) {
+                       file = p;
+                       for (char& c : file) c = c == '\\' ? '/' : c;
+                     }};
+  uint32_t Send(const std::string& command, char* reply = nullptr, uint32_t length = 0) {
+    return device.Command(command.c_str(), reply, length);
+  }
+};
 
 TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
   const TempFolder folder("empty");
   const fs::path& empty = folder.path();
-  SdlAudio audio;
+  SdlMusic music;
+  SdlAudio& audio = music.audio;
   for (int c = 0; c < static_cast<int>(Channel::kCount); ++c) {
     audio.OpenChannel(static_cast<Channel>(c), (empty / "none.wav").string());
   }
   for (SoundCommand command : {SoundCommand::Prev, SoundCommand::Play, SoundCommand::Stop}) {
     audio.ChannelCommand(Channel::SoulSnd, command);
   }
-  EXPECT_NE(audio.SendMusicCommand(OpenCommand(empty.string()).c_str(), nullptr, 0), kMciOk);
-  EXPECT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciErrorNotOpen);
+  EXPECT_NE(music.Send(OpenCommand(empty.string())), kMciOk);
+  EXPECT_EQ(music.Send("play midifile from 0"), kMciErrorNotOpen);
   char reply[16] = "";
-  EXPECT_EQ(audio.SendMusicCommand("status midifile mode", reply, 15), kMciErrorNotOpen);
+  EXPECT_EQ(music.Send("status midifile mode", reply, 15), kMciErrorNotOpen);
 }
 
 // A tune of 0.3 seconds: the device says "stopped" once that much has played, and plays
@@ -214,18 +248,18 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
                                           0, 0xFF, 0x2F, 0}});
   std::ofstream(folder / "bgm.mid", std::ios::binary)
       .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
-  SdlAudio audio;
-  if (!audio.MusicAvailable()) GTEST_SKIP() << "no audio device here";
+  SdlMusic music;
+  if (!music.audio.MusicAvailable()) GTEST_SKIP() << "no audio device here";
   auto mode = [&] {
     char reply[17];
     std::memset(reply, ' ', 16);
     reply[16] = '\0';
-    EXPECT_EQ(audio.SendMusicCommand("status midifile mode", reply, 15), kMciOk);
+    EXPECT_EQ(music.Send("status midifile mode", reply, 15), kMciOk);
     return std::string(reply);
   };
-  ASSERT_EQ(audio.SendMusicCommand(OpenCommand(folder.string()).c_str(), nullptr, 0), kMciOk);
+  ASSERT_EQ(music.Send(OpenCommand(folder.string())), kMciOk);
   EXPECT_EQ(mode(), "stopped");  // opened, not yet played
-  ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
+  ASSERT_EQ(music.Send("play midifile from 0"), kMciOk);
   const auto played = std::chrono::steady_clock::now();
   EXPECT_EQ(mode(), "playing");
   // The device keeps the time of what it has played, however slowly a busy machine lets
@@ -239,9 +273,9 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   }
   EXPECT_EQ(now, "stopped");
   EXPECT_GE(std::chrono::steady_clock::now() - played, std::chrono::milliseconds(250));
-  ASSERT_EQ(audio.SendMusicCommand("play midifile from 0", nullptr, 0), kMciOk);
+  ASSERT_EQ(music.Send("play midifile from 0"), kMciOk);
   EXPECT_EQ(mode(), "playing");
-  ASSERT_EQ(audio.SendMusicCommand("stop midifile ", nullptr, 0), kMciOk);
+  ASSERT_EQ(music.Send("stop midifile "), kMciOk);
   EXPECT_EQ(mode(), "stopped");
 }
 
@@ -480,7 +514,8 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   bool music = false;
   {
     const Clock::time_point opened = Clock::now();
-    SdlAudio audio;
+    SdlMusic sdl;
+    SdlAudio& audio = sdl.audio;
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - opened).count(); };
     music = audio.MusicAvailable();
     const std::string dir = ZANTHOR_BUILD_DIR;
@@ -488,26 +523,26 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
     audio.OpenChannel(Channel::BombSnd, dir + "/bomb.wav");
     audio.OpenChannel(Channel::ShotSnd, dir + "/shot.wav");
     audio.OpenChannel(Channel::SoulSnd, dir + "/soul.wav");
-    audio.SendMusicCommand("stop midifile ", nullptr, 0);
-    audio.SendMusicCommand("close midifile", nullptr, 0);
-    audio.SendMusicCommand(OpenCommand(dir).c_str(), nullptr, 0);
-    audio.SendMusicCommand("play midifile from 0", nullptr, 0);
+    sdl.Send("stop midifile ");
+    sdl.Send("close midifile");
+    sdl.Send(OpenCommand(dir));
+    sdl.Send("play midifile from 0");
     auto pump = [&](double seconds) {
       const double until = since() + seconds;
       while (since() < until) {
         char reply[17];
         std::memset(reply, ' ', 16);
         reply[16] = '\0';
-        if (audio.SendMusicCommand("status midifile mode", reply, 15) == kMciOk &&
+        if (sdl.Send("status midifile mode", reply, 15) == kMciOk &&
             std::strncmp(reply, "stopped", 7) == 0) {
-          audio.SendMusicCommand("play midifile from 0", nullptr, 0);
+          sdl.Send("play midifile from 0");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
       }
     };
     pump(1.0);
-    audio.SendMusicCommand("stop midifile ", nullptr, 0);
-    audio.SendMusicCommand("close midifile", nullptr, 0);
+    sdl.Send("stop midifile ");
+    sdl.Send("close midifile");
     stopped_at = since();
     pump(0.2);
     audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Prev);

@@ -6,6 +6,16 @@
 namespace zanthor {
 namespace {
 
+constexpr std::string_view kOpen = "open \"";
+constexpr std::string_view kOpenTail = "\" type sequencer alias ";
+
+bool IsName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_';
+  });
+}
+
 // Splits at blanks; at most 8 words are looked at.
 size_t Words(std::string_view text, std::string_view (&words)[8]) {
   size_t n = 0;
@@ -25,26 +35,20 @@ size_t Words(std::string_view text, std::string_view (&words)[8]) {
 
 bool ParseMciCommand(std::string_view text, MciCommand& out) {
   out = MciCommand{};
-  if (text.substr(0, 6) == "open \"") {
-    const size_t close = text.find('"', 6);
-    if (close == std::string_view::npos) return false;
-    // A third quote means the path held one: the words after it are not ours to read.
-    if (text.find('"', close + 1) != std::string_view::npos) return false;
-    std::string_view words[8];
-    const size_t n = Words(text.substr(close + 1), words);
-    if (n != 4 || words[0] != "type" || words[1] != "sequencer" || words[2] != "alias")
-      return false;
-    // Nothing may follow the closing quote but blanks and the words themselves.
-    if (close + 1 < text.size() && text[close + 1] != ' ') return false;
+  if (text.substr(0, kOpen.size()) == kOpen) {
+    const size_t tail = text.rfind(kOpenTail);
+    if (tail == std::string_view::npos || tail < kOpen.size()) return false;
+    std::string_view name = text.substr(tail + kOpenTail.size());
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!IsName(name)) return false;
     out.verb = MciVerb::Open;
-    out.path = text.substr(6, close - 6);
-    out.name = words[3];
+    out.path = text.substr(kOpen.size(), tail - kOpen.size());
+    out.name = name;
     return !out.path.empty();
   }
-  if (text.find('"') != std::string_view::npos) return false;
   std::string_view words[8];
   const size_t n = Words(text, words);
-  if (n < 2 || n > 4) return false;
+  if (n < 2 || n > 4 || !IsName(words[1])) return false;
   out.name = words[1];
   if (words[0] == "play" && (n == 2 || (n == 4 && words[2] == "from" && words[3] == "0"))) {
     out.verb = MciVerb::Play;
@@ -59,14 +63,6 @@ bool ParseMciCommand(std::string_view text, MciCommand& out) {
     return false;
   }
   return true;
-}
-
-std::string NativeMciPath(std::string_view path) {
-  std::string out(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
 }
 
 void WriteMciReply(std::string_view word, char* reply, uint32_t reply_length) {

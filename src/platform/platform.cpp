@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/bmp.h"
+#include "platform/mci_command.h"
 
 #include <sys/stat.h>
 
@@ -36,10 +37,45 @@ void Platform::SetFolder(std::string folder) {
   record_.KeepIn(folder_);
 }
 
+namespace {
+
+// The game writes its file names with backslashes.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+void AppendNative(std::string& path, std::string_view game_path) {
+  for (char c : game_path) path += c == '\\' ? kSeparator : c;
+}
+
+}  // namespace
+
 std::string Platform::PathOf(std::string_view literal) const {
   std::string path = folder_;
-  for (char c : literal) path += c == '\\' ? '/' : c;
+  AppendNative(path, literal);
   return path;
+}
+
+void Platform::MusicPath(std::string_view mci_path, std::string& file) const {
+  const std::string_view folder = folder_;
+  file.clear();
+  if (mci_path.size() > folder.size() && mci_path.substr(0, folder.size()) == folder &&
+      mci_path[folder.size()] == '\\') {
+    file += folder;
+    mci_path.remove_prefix(folder.size());
+  }
+  AppendNative(file, mci_path);
+}
+
+void Platform::SetMusicBackEnd(MusicBackEnd& back_end) {
+  music_ = std::make_unique<MusicDevice>(
+      back_end, [this](std::string_view mci_path, std::string& file) { MusicPath(mci_path, file); });
+}
+
+uint32_t Platform::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {
+  return music_ ? music_->Command(command, reply, reply_length) : kMciErrorHardware;
 }
 
 bool Platform::LoadPicture(const char* literal, Surface& into, std::string& error) {

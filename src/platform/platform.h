@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/music_device.h"
 #include "platform/random.h"
 #include "platform/record_store.h"
 #include "render/layout.h"
@@ -102,9 +104,9 @@ class Platform {
   // --- sound ---------------------------------------------------------------------
   virtual void OpenChannel(Channel channel, const std::string& path) = 0;
   virtual void ChannelCommand(Channel channel, SoundCommand command) = 0;
-  // The music device's command strings; returns 0 or an error code. The reply, when
-  // wanted, is written into `reply` (at most `reply_length` characters).
-  virtual uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) = 0;
+  // The music device's command strings (music_device.h); returns 0 or an error code. The
+  // reply, when wanted, is written into `reply` (at most `reply_length` characters).
+  virtual uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length);
 
   // --- steps -----------------------------------------------------------------------
   // Whether the platform keeps a trace of the steps (EndStep then has their lines).
@@ -117,7 +119,16 @@ class Platform {
   // error. The caller then ends the program with status 1.
   virtual void ReportFatal(const std::string& message) = 0;
 
+ protected:
+  // What plays the tune for the music device: the platform's own, for its whole life.
+  void SetMusicBackEnd(MusicBackEnd& back_end);
+  // The file an open command's path means: the program's folder with a file literal after
+  // it is that file in the folder, however the folder is spelled; any other path is taken
+  // as it is written.
+  void MusicPath(std::string_view mci_path, std::string& file) const;
+
  private:
+  std::unique_ptr<MusicDevice> music_;
   RandomStream random_;
   std::string folder_;
   RecordStore record_;

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 #include "platform/mci_command.h"
 #include "platform/png.h"
@@ -13,7 +11,9 @@ namespace zanthor {
 
 HeadlessPlatform::HeadlessPlatform(const KeyScript* script, std::FILE* trace,
                                    std::vector<Screenshot> screenshots)
-    : cursor_(script), trace_(trace), screenshots_(std::move(screenshots)) {}
+    : cursor_(script), trace_(trace), screenshots_(std::move(screenshots)) {
+  SetMusicBackEnd(tune_);
+}
 
 HeadlessPlatform::~HeadlessPlatform() = default;
 
@@ -58,41 +58,10 @@ void HeadlessPlatform::RedrawWindow(std::span<const ControlState, kControlCount>
 
 void HeadlessPlatform::ControlHidden(ControlId id) { window_.Hide(id); }
 
-uint32_t HeadlessPlatform::SendMusicCommand(const char* command, char* reply,
-                                            uint32_t reply_length) {
-  // A working device that never reaches the end of its tune.
-  MciCommand c;
-  if (!ParseMciCommand(command, c)) return kMciErrorUnrecognizedCommand;
-  if (c.verb == MciVerb::Open) {
-    if (music_open_) return kMciErrorDuplicateAlias;
-    // The native path, built in place: in the game-over tail of round 1 this runs every
-    // frame.
-    char path[4200];
-    if (c.path.size() >= sizeof path) return kMciErrorFileNotFound;
-    for (size_t i = 0; i < c.path.size(); ++i) path[i] = c.path[i] == '\\' ? '/' : c.path[i];
-    path[c.path.size()] = '\0';
-    struct stat st{};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return kMciErrorFileNotFound;
-    music_open_ = true;
-    return kMciOk;
-  }
-  if (!music_open_ || c.name != "midifile") return kMciErrorNotOpen;
-  switch (c.verb) {
-    case MciVerb::Close:
-      music_open_ = false;
-      break;
-    case MciVerb::StatusMode:
-      if (reply && reply_length > 0) {
-        const char* mode = "playing";
-        const size_t n = std::min<size_t>(std::strlen(mode), reply_length - 1);
-        std::memcpy(reply, mode, n);
-        reply[n] = '\0';
-      }
-      break;
-    default:
-      break;
-  }
-  return kMciOk;
+uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
+  // A working device that never reaches the end of its tune: the file need only be there.
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? kMciOk : kMciErrorFileNotFound;
 }
 
 void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {

@@ -41,7 +41,6 @@ class HeadlessPlatform : public Platform {
 
   void OpenChannel(Channel, const std::string&) override {}
   void ChannelCommand(Channel, SoundCommand) override {}
-  uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) override;
 
   bool WantsTrace() const override { return trace_ != nullptr; }
   void EndStep(StepKind kind, std::string_view trace_line) override;
@@ -54,12 +53,21 @@ class HeadlessPlatform : public Platform {
  private:
   bool ScreenshotPending() const;
 
+  // The tune plays nowhere, and no time passes: it never ends.
+  struct QuietTune final : MusicBackEnd {
+    uint32_t Load(const std::string& path) override;
+    void PlayFromStart() override {}
+    void Resume() override {}
+    void Pause() override {}
+    bool Ended() const override { return false; }
+  };
+
   KeyScriptCursor cursor_;
   std::FILE* trace_;
   std::vector<Screenshot> screenshots_;
   WindowImage window_;
+  QuietTune tune_;
   uint64_t step_ = 1;
-  bool music_open_ = false;
   bool screenshot_failed_ = false;
 };
 

@@ -130,11 +130,6 @@ struct SdlAudio::Impl {
 
   std::string missing_tune;  // the tune file last found missing
 
-  bool device_open = false;  // the alias exists
-  std::string alias;
-  bool playing = false;  // the device's mode: played and not stopped
-  bool at_start = true;  // just opened: a plain "play" starts from the beginning
-
   ~Impl() {
     if (device != 0) SDL_CloseAudioDevice(device);  // waits for the mixing thread to end
     if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -240,15 +235,9 @@ struct SdlAudio::Impl {
     Resume();
   }
 
-  bool Sounding() const {
-    return playing && music->running.load(std::memory_order_relaxed) && !loop.Ended(Played());
-  }
-
-  // --- the commands ---------------------------------------------------------------
-  uint32_t OpenTune(std::string_view mci_path, std::string_view name) {
-    if (device_open) return kMciErrorDuplicateAlias;
+  // --- the tune, for the music device ------------------------------------------------
+  uint32_t LoadTuneFile(const std::string& path) {
     if (!mixer_open) return kMciErrorHardware;
-    const std::string path = NativeMciPath(mci_path);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       if (path != missing_tune)
@@ -260,12 +249,7 @@ struct SdlAudio::Impl {
     if (path != tune.path || modified != tune.modified || st.st_size != tune.size) {
       LoadTune(path, modified, st.st_size);
     }
-    if (!tune.playable) return kMciErrorInvalidFile;
-    device_open = true;
-    alias.assign(name);
-    playing = false;
-    at_start = true;
-    return kMciOk;
+    return tune.playable ? kMciOk : kMciErrorInvalidFile;
   }
 
   // Reads a new tune into the synthesizer, from its start.
@@ -293,38 +277,6 @@ struct SdlAudio::Impl {
     tune.playable = true;
   }
 
-  uint32_t Command(const char* text, char* reply, uint32_t reply_length) {
-    MciCommand c;
-    if (text == nullptr || !ParseMciCommand(text, c)) return kMciErrorUnrecognizedCommand;
-    if (c.verb == MciVerb::Open) return OpenTune(c.path, c.name);
-    if (!device_open || c.name != alias) return kMciErrorNotOpen;
-    switch (c.verb) {
-      case MciVerb::Play:
-        if (c.from_start || at_start) {
-          PlayFromStart();
-        } else {
-          Resume();
-        }
-        playing = true;
-        at_start = false;
-        break;
-      case MciVerb::Stop:
-        Pause();
-        playing = false;
-        break;
-      case MciVerb::Close:
-        Pause();
-        playing = false;
-        device_open = false;
-        break;
-      case MciVerb::StatusMode:
-        WriteMciReply(Sounding() ? "playing" : "stopped", reply, reply_length);
-        break;
-      default:
-        return kMciErrorUnrecognizedCommand;
-    }
-    return kMciOk;
-  }
 };
 
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {
@@ -368,8 +320,16 @@ void SdlAudio::ChannelCommand(Channel channel, SoundCommand command) {
   impl_->effects.Send(static_cast<size_t>(channel), MixerCommand(command));
 }
 
-uint32_t SdlAudio::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {
-  return impl_->Command(command, reply, reply_length);
+uint32_t SdlAudio::Load(const std::string& path) { return impl_->LoadTuneFile(path); }
+void SdlAudio::PlayFromStart() {
+  if (impl_->mixer_open) impl_->PlayFromStart();
 }
+void SdlAudio::Resume() {
+  if (impl_->mixer_open) impl_->Resume();
+}
+void SdlAudio::Pause() {
+  if (impl_->mixer_open) impl_->Pause();
+}
+bool SdlAudio::Ended() const { return !impl_->mixer_open || impl_->loop.Ended(impl_->Played()); }
 
 }  // namespace zanthor

@@ -3,9 +3,8 @@
 //
 // Effects: one channel per game channel, each WAV read once into memory at the device's
 // format (SDL reads and converts it).
-// Music: a MIDI file played by our own synthesizer (audio/tune_synth.h), addressed by the
-// command strings the game sends ("open ... alias midifile", "play midifile from 0",
-// "status midifile mode", "stop", "close").
+// Music: a MIDI file played by our own synthesizer (sound/tune_synth.h), as the back end of
+// the music device that reads the game's command strings (platform/music_device.h).
 //
 // Without an audio device the game plays in silence; that is said once on standard error.
 #pragma once
@@ -14,11 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/music_device.h"
 #include "platform/platform.h"
 
 namespace zanthor {
 
-class SdlAudio {
+class SdlAudio final : public MusicBackEnd {
  public:
   // Starts SDL's audio subsystem and opens the device; on failure the object stays silent.
   SdlAudio();
@@ -28,7 +28,13 @@ class SdlAudio {
 
   void OpenChannel(Channel channel, const std::string& path);
   void ChannelCommand(Channel channel, SoundCommand command);
-  uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length);
+
+  // The tune, as the music device plays it.
+  uint32_t Load(const std::string& path) override;
+  void PlayFromStart() override;
+  void Resume() override;
+  void Pause() override;
+  bool Ended() const override;
 
   // True when an audio device is open (effects can be heard).
   bool Audible() const;

@@ -184,9 +184,6 @@ class SdlPlatform final : public Platform {
   void ChannelCommand(Channel channel, SoundCommand command) override {
     if (audio_) audio_->ChannelCommand(channel, command);
   }
-  uint32_t SendMusicCommand(const char* command, char* reply, uint32_t reply_length) override {
-    return audio_ ? audio_->SendMusicCommand(command, reply, reply_length) : kMciErrorNotOpen;
-  }
 
   void EndStep(StepKind kind, std::string_view trace_line) override;
   void ReportFatal(const std::string& message) override;
@@ -351,6 +348,7 @@ bool SdlPlatform::Open(std::string& error) {
   image_ = std::make_unique<WindowImage>();
   image_->SetPainter(painter_.get());
   audio_ = std::make_unique<SdlAudio>();
+  SetMusicBackEnd(*audio_);
 
   if (const char* log = std::getenv("ZANTHOR_PRESENT_LOG"); log && *log) {
     present_log_.reset(std::fopen(log, "a"));
