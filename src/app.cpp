@@ -169,7 +169,12 @@ int RunWindow(const Options& options) {
     return 1;
   }
   ChooseFolders(*platform, options);
-  return RunGame(*platform, options);
+  const int status = RunGame(*platform, options);
+  // The record is saved and the key log written by now: nothing the player cares about
+  // waits for the sound device and the window system to wind down (closing the sound
+  // device alone sleeps out its buffers). The system takes the window and the device back.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ std::string ReadFile(const fs::path& p) {
 }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadGzip(const fs::path& p) {
@@ -52,7 +53,8 @@ std::string ReadGzip(const fs::path& p) {
   gzFile f = gzopen(p.c_str(), "rb");
   if (f == nullptr) return text;
   char buffer[1 << 16];
-  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   gzclose(f);
   return text;
 }
@@ -60,7 +62,8 @@ std::string ReadGzip(const fs::path& p) {
 void WriteGzip(const fs::path& p, const std::string& text) {
   gzFile f = gzopen(p.c_str(), "wb9");
   ASSERT_NE(f, nullptr) << p;
-  ASSERT_EQ(gzwrite(f, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+  ASSERT_EQ(gzwrite(f, text.data(), static_cast<unsigned>(text.size())),
+            static_cast<int>(text.size()));
   gzclose(f);
 }
 
@@ -92,7 +95,8 @@ std::string Difference(const std::string& want, const std::string& got) {
     if (!b.contains(key)) {
       out += " " + key + " missing;";
     } else if (b[key] != value) {
-      out += " " + key + ": " + value.dump().substr(0, 120) + " -> " + b[key].dump().substr(0, 120) + ";";
+      out += " " + key + ": " + value.dump().substr(0, 120) + " -> " +
+             b[key].dump().substr(0, 120) + ";";
     }
   }
   return out.empty() ? "the same keys and values in another order or spelling" : out;
@@ -121,7 +125,8 @@ TEST_P(Golden, TheRunComesOutAsKept) {
   std::string trace = ReadFile(folder / "trace.jsonl");
   const std::string spelled = nlohmann::json(folder.string()).dump();
   const std::string in_json = spelled.substr(1, spelled.size() - 2);
-  for (size_t at; (at = trace.find(in_json)) != std::string::npos;) trace.replace(at, in_json.size(), "<folder>");
+  for (size_t at; (at = trace.find(in_json)) != std::string::npos;)
+    trace.replace(at, in_json.size(), "<folder>");
   const std::string record = ReadFile(folder / "vorx.dat");
 
   if (Renewing()) {

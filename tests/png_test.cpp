@@ -56,7 +56,8 @@ std::string FilteredPng(const Surface& s) {
     const uint8_t filter = static_cast<uint8_t>(y % 5);
     raw.push_back(filter);
     for (size_t i = 0; i < row_bytes; ++i) {
-      const int a = i >= bpp ? row[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
+      const int a = i >= bpp ? row[i - bpp] : 0, b = previous[i],
+                c = i >= bpp ? previous[i - bpp] : 0;
       const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
       const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       const int predicted[] = {0, a, b, (a + b) / 2, paeth};
@@ -68,7 +69,8 @@ std::string FilteredPng(const Surface& s) {
   const std::string plain = EncodePng(s);
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string z(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &size, raw.data(), static_cast<uLong>(raw.size()),
+            9);
   z.resize(size);
   std::string out = plain.substr(0, 8 + 25);  // signature and IHDR
   auto put32 = [&out](uint32_t v) {
@@ -77,8 +79,8 @@ std::string FilteredPng(const Surface& s) {
   put32(static_cast<uint32_t>(z.size()));
   const size_t start = out.size();
   out += "IDAT" + z;
-  put32(static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start))));
+  put32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
+                                    static_cast<uInt>(out.size() - start))));
   out += plain.substr(plain.size() - 12);  // IEND
   return out;
 }

@@ -61,7 +61,9 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
       {"123", 3, "D", "123", 3},  // nothing after the caret
       {"123", 0, "B", "123", 0},  // nothing before it
       {"123", 2, "BB", "3", 0},
-      {"5", 1, "\"a-x 2,\"", "52", 2},  // only digits are taken
+      {"5", 1, "\"a-x 2\"", "52", 2},  // only digits are taken
+      {"12", 2, "\",5\"", "12.5", 4},   // a comma is the decimal point
+      {"1.2", 3, "\",5\"", "1.25", 4},  // and a second one is left out like a second point
       {"2.5", 3, "\".5\"", "2.55", 4},  // a second point is left out
       {"25", 1, "\".\"", "2.5", 2},
       {"25", 2, "\"..5\"", "25.5", 4},            // the first point of a typed run counts
@@ -76,10 +78,39 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
     WaitEditor editor;
     editor.Focus(text);
     EXPECT_EQ(editor.Caret(text), text.size());
-    editor.PlaceCaret(text, c.caret);
+    editor.PlaceCaret(text, c.caret);  // placing the caret ends the selection
     Apply(editor, text, c.keys);
     EXPECT_EQ(text.view(), c.text);
     EXPECT_EQ(editor.Caret(text), c.caret_after);
+  }
+}
+
+TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
+  struct Case {
+    const char* start;
+    const char* keys;
+    const char* text;
+    size_t caret;
+  } cases[] = {
+      {"0", "\"5\"", "5", 1},        // Tab, then 5: "5", not "05"
+      {"120", "\"x\"", "120", 3},    // a character that cannot go in leaves the selection
+      {"120", "\"x3\"", "3", 1},     // until one that can
+      {"120", "B", "", 0},           // Backspace and Delete take the selection away
+      {"120", "D", "", 0},
+      {"120", "<\"5\"", "5120", 1},  // an arrow ends the selection at its near end
+      {"120", ">\"5\"", "1205", 4},
+      {"120", "H\"5\"", "5120", 1},
+      {"", "\"7\"", "7", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.start << "\": " << c.keys);
+    Text text(c.start);
+    WaitEditor editor;
+    editor.Focus(text);
+    EXPECT_EQ(editor.selected(text), text.size() > 0);
+    Apply(editor, text, c.keys);
+    EXPECT_EQ(text.view(), c.text);
+    EXPECT_EQ(editor.Caret(text), c.caret);
   }
 }
 
@@ -87,6 +118,7 @@ TEST(WaitEditor, TellsWhetherTheTextChanged) {
   Text text("12");
   WaitEditor editor;
   editor.Focus(text);
+  editor.End(text);
   EXPECT_FALSE(editor.Type(text, "x"));
   EXPECT_TRUE(editor.Type(text, "3"));
   EXPECT_FALSE(editor.Delete(text));
@@ -98,6 +130,7 @@ TEST(WaitEditor, FollowsATextTheGameChanged) {
   Text text("123456");
   WaitEditor editor;
   editor.Focus(text);
+  editor.End(text);
   text = "7";  // the game put the last valid value back
   EXPECT_EQ(editor.Caret(text), 1u);
   EXPECT_TRUE(editor.Backspace(text));

@@ -7,23 +7,25 @@ namespace zanthor {
 namespace {
 
 TEST(FitPicture, LargestWholeFactorCentred) {
+  // The picture is the window's content, 626 x 448.
   struct Case {
     int32_t w, h;
     Viewport expect;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},          // exactly once
-      {641, 481, {0, 0, 640, 480}},          // odd spare pixel stays right and below
-      {800, 480, {80, 0, 640, 480}},         // bars left and right
-      {640, 600, {0, 60, 640, 480}},         // bars above and below
-      {1279, 959, {319, 239, 640, 480}},     // one pixel short of twice
-      {1280, 960, {0, 0, 1280, 960}},        // twice
-      {1920, 1080, {320, 60, 1280, 960}},    // the height decides
-      {3840, 2160, {640, 120, 2560, 1920}},  // 6 wide, 4.5 high: 4 times
-      {2560, 1440, {320, 0, 1920, 1440}},    // 3 times
-      {320, 240, {0, 0, 320, 240}},          // smaller than the picture: shrunk, shape kept
-      {320, 480, {0, 120, 320, 240}},
-      {640, 240, {160, 0, 320, 240}},
-      {0, 480, {0, 0, 0, 0}},  // nothing to show in
+      {626, 448, {0, 0, 626, 448}},          // exactly once: the client area the window opens with
+      {627, 449, {0, 0, 626, 448}},          // odd spare pixel stays right and below
+      {800, 448, {87, 0, 626, 448}},         // bars left and right
+      {626, 600, {0, 76, 626, 448}},         // bars above and below
+      {640, 480, {7, 16, 626, 448}},         // a window of the outer size: bars all round
+      {1251, 895, {312, 223, 626, 448}},     // one pixel short of twice
+      {1252, 896, {0, 0, 1252, 896}},        // twice
+      {1920, 1080, {334, 92, 1252, 896}},    // the height decides
+      {3840, 2160, {668, 184, 2504, 1792}},  // 6.1 wide, 4.8 high: 4 times
+      {2560, 1440, {341, 48, 1878, 1344}},   // 3 times
+      {313, 224, {0, 0, 313, 224}},          // smaller than the picture: shrunk, shape kept
+      {313, 448, {0, 112, 313, 224}},
+      {626, 224, {156, 0, 313, 224}},
+      {0, 448, {0, 0, 0, 0}},  // nothing to show in
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -36,10 +38,10 @@ TEST(FirstWindowScale, LargestMultipleInMostOfTheUsableArea) {
     int32_t w, h, expect;
   } cases[] = {
       {1920, 1040, 1},                   // 85% is 884 high: only once
-      {1920, 1200, 2},                   // 1020 high
-      {2560, 1400, 2}, {3840, 2100, 3},  // 1785 high: 3 times 480 = 1440
+      {1920, 1100, 2},                   // 935 high: twice 448
+      {2560, 1400, 2}, {3840, 2100, 3},  // 1785 high: 3 times 448 = 1344
       {1280, 720, 1},  {800, 600, 1},    // too small for even once at 85%: still once
-      {0, 0, 1},       {7680, 4320, 7},  // 6528 x 3672: 10 wide, 7 high
+      {0, 0, 1},       {7680, 4320, 8},  // 6528 x 3672: 10 wide, 8 high
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FirstWindowScale(c.w, c.h), c.expect) << c.w << "x" << c.h;
@@ -47,20 +49,20 @@ TEST(FirstWindowScale, LargestMultipleInMostOfTheUsableArea) {
 }
 
 TEST(ToPicture, MapsThroughTheScaling) {
-  const Viewport twice{320, 60, 1280, 960};  // 1920 x 1080, picture twice
+  const Viewport twice{334, 92, 1252, 896};  // 1920 x 1080, picture twice
   struct Case {
     double x, y;
     bool inside;
     int32_t px, py;
   } cases[] = {
-      {320, 60, true, 0, 0},
-      {321.9, 61.9, true, 0, 0},
-      {322, 62, true, 1, 1},
-      {320 + 2 * 30, 60 + 2 * 177, true, 30, 177},  // inside the speed box
-      {1599.9, 1019.9, true, 639, 479},
-      {1600, 500, false, 0, 0},  // in the bar at the right
-      {319, 500, false, 0, 0},   // in the bar at the left
-      {500, 59, false, 0, 0},
+      {334, 92, true, 0, 0},
+      {335.9, 93.9, true, 0, 0},
+      {336, 94, true, 1, 1},
+      {334 + 2 * 30, 92 + 2 * 177, true, 30, 177},  // inside the speed box
+      {1585.9, 987.9, true, 625, 447},
+      {1586, 500, false, 0, 0},  // in the bar at the right
+      {333, 500, false, 0, 0},   // in the bar at the left
+      {500, 91, false, 0, 0},
   };
   for (const Case& c : cases) {
     int32_t px = -1, py = -1;

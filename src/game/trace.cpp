@@ -35,18 +35,24 @@ void AppendJsonString(std::string& out, std::string_view s) {
 
 const char* KindName(StepKind kind) {
   switch (kind) {
-    case StepKind::Tick: return "tick";
-    case StepKind::Frame: return "frame";
-    case StepKind::Quit: return "quit";
+    case StepKind::Tick:
+      return "tick";
+    case StepKind::Frame:
+      return "frame";
+    case StepKind::Quit:
+      return "quit";
   }
   return "?";
 }
 
 const char* MasterName(MasterPicture p) {
   switch (p) {
-    case MasterPicture::None: return "none";
-    case MasterPicture::Back: return "back";
-    case MasterPicture::Black: return "black";
+    case MasterPicture::None:
+      return "none";
+    case MasterPicture::Back:
+      return "back";
+    case MasterPicture::Black:
+      return "black";
   }
   return "none";
 }
@@ -71,8 +77,8 @@ void StepTrace::Drawn(uint8_t sprite, int16_t x, int16_t y) {
 
 void StepTrace::Sound(Channel channel, SoundCommand command) {
   if (!on_) return;
-  sounds_.push_back(static_cast<uint8_t>((static_cast<uint8_t>(channel) << 4) |
-                                         static_cast<uint8_t>(command)));
+  sounds_.push_back(
+      static_cast<uint8_t>((static_cast<uint8_t>(channel) << 4) | static_cast<uint8_t>(command)));
 }
 
 void StepTrace::Mci(const char* command) {
@@ -86,7 +92,8 @@ void StepTrace::Slept(uint32_t milliseconds) {
   if (on_) sleeps_.push_back(milliseconds);
 }
 
-const std::string& StepTrace::EndStep(const Vorx& game, StepKind kind, uint64_t step, uint32_t rnd) {
+const std::string& StepTrace::EndStep(const Vorx& game, StepKind kind, uint64_t step,
+                                      uint32_t rnd) {
   line_.clear();
   if (!on_) return line_;
   if (kind == StepKind::Quit) drawn_.clear();  // the quit comes before any drawing
@@ -144,8 +151,8 @@ void StepTrace::Write(const Vorx& g, StepKind kind, uint64_t step, uint32_t rnd)
   field("ExtendCount", g.ExtendCount);
 
   o += ",\"Text\":{";
-  const ControlId texts[] = {ControlId::Score,     ControlId::HighSc,   ControlId::Mshp,
-                             ControlId::ROUND,     ControlId::wait,     ControlId::POINTdisp,
+  const ControlId texts[] = {ControlId::Score,    ControlId::HighSc, ControlId::Mshp,
+                             ControlId::ROUND,    ControlId::wait,   ControlId::POINTdisp,
                              ControlId::GETREADY, ControlId::COMMENT};
   bool first = true;
   for (ControlId id : texts) {

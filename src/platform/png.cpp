@@ -85,7 +85,9 @@ uint8_t Paeth(int a, int b, int c) {
 
 }  // namespace
 
-std::string EncodePng(const Surface& s) { return Encode(s, false, 0); }
+std::string EncodePng(const Surface& s) {
+  return Encode(s, false, 0);
+}
 
 std::string EncodePngKeyed(const Surface& s, uint32_t transparent) {
   return Encode(s, true, transparent & 0xFFFFFF);
@@ -176,12 +178,23 @@ bool DecodePng(std::string_view png, Surface& out, std::string& error) {
       const int c = i >= channels ? previous[i - channels] : 0;
       int predicted = 0;
       switch (filter) {
-        case 0: break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = Paeth(a, b, c); break;
-        default: error = "an unknown row filter"; return false;
+        case 0:
+          break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = Paeth(a, b, c);
+          break;
+        default:
+          error = "an unknown row filter";
+          return false;
       }
       row[i] = static_cast<uint8_t>(in[1 + i] + predicted);
     }

@@ -44,8 +44,7 @@ bool RecordStore::Load(RecordBytes& out) {
                         read_only.Read(old, ignored);
   const std::string fallback = UserDataPath();
   std::string fallback_error = "no user data folder";
-  if (fallback != first && !fallback.empty() &&
-      MakeFolders(UserDataFolder(), fallback_error)) {
+  if (fallback != first && !fallback.empty() && MakeFolders(UserDataFolder(), fallback_error)) {
     RecordFile moved;
     if (moved.Open(fallback, RecordFile::Mode::ReadWrite, fallback_error) &&
         moved.Read(out, fallback_error)) {

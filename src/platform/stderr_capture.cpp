@@ -7,7 +7,9 @@
 namespace zanthor {
 StderrCapture::StderrCapture() = default;
 StderrCapture::~StderrCapture() = default;
-std::string StderrCapture::Finish() { return {}; }
+std::string StderrCapture::Finish() {
+  return {};
+}
 }  // namespace zanthor
 #else
 #include <fcntl.h>
@@ -41,7 +43,9 @@ StderrCapture::StderrCapture() {
   }
 }
 
-StderrCapture::~StderrCapture() { Finish(); }
+StderrCapture::~StderrCapture() {
+  Finish();
+}
 
 std::string StderrCapture::Finish() {
   if (saved_ < 0) return {};

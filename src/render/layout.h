@@ -68,13 +68,17 @@ extern const std::array<ControlDesign, kControlCount> kLayout;
 
 const ControlDesign& Design(ControlId id);
 
-// The playfield's place in the window.
+// The playfield's place in the window. 640 x 480 is the window's outer size, its frame
+// included: what a window shows inside its frame is the content, the panel and the
+// playfield, 626 x 448.
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr int kDisplayLeft = 50;
 constexpr int kDisplayTop = 0;
 constexpr int kPlayfieldWidth = 576;
 constexpr int kPlayfieldHeight = 448;
+constexpr int kContentWidth = kDisplayLeft + kPlayfieldWidth;
+constexpr int kContentHeight = kDisplayTop + kPlayfieldHeight;
 
 // Point sizes at 96 dots per inch.
 int FontPixelSize(FontId font);

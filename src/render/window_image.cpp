@@ -242,8 +242,9 @@ void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uin
   }
 }
 
-// The part of `r` outside the playfield, from the cache.
-void WindowImage::PaintPanel(PixelView target, const WindowRect& r) {
+// The part of `place` outside the playfield, from the cache.
+void WindowImage::PaintPanel(PixelView target, const WindowRect& place) {
+  const WindowRect r = Intersect(place, bounds_);
   for (int32_t y = r.y; y < r.y + r.h; ++y) {
     uint32_t* to = target.Row(y);
     const uint32_t* from = cache_.Row(y);

@@ -57,6 +57,9 @@ class WindowImage {
   WindowImage();
 
   void SetPainter(TextPainter* painter);
+  // A picture that holds only this part of the window (the window's content): nothing is
+  // written outside it. The whole window unless said.
+  void SetBounds(const WindowRect& bounds) { bounds_ = bounds; }
 
   // The control's look as given shows from now on; true when that changed what shows.
   bool Snapshot(ControlId id, const ControlState& control);
@@ -116,6 +119,7 @@ class WindowImage {
   void PaintPlaces(PixelView target, const Surface& latest, uint32_t cover);
 
   TextPainter* painter_ = nullptr;
+  WindowRect bounds_{0, 0, kWindowWidth, kWindowHeight};
   std::array<Shown, kControlCount> shown_{};
   Surface cache_;            // the window without its playfield
   bool cache_ready_ = false;  // cache_ shows shown_ as it is now

@@ -117,6 +117,12 @@ gray_stat() {
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # differing A B: how many pixels of the two pictures differ (all of them when the sizes do).
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# without_box FILE: the picture with the speed box blacked out (its border and caret are
+# the live window's); prints the new file's name.
+without_box() {
+  convert "$1" -fill black -draw "rectangle 0,168 56,185" "$1.nobox.png"
+  echo "$1.nobox.png"
+}
 # shot_until FILE SECONDS W H X Y LIMIT: screenshots until the region's mean brightness
 # exceeds LIMIT (or the time is up); the last mean is in MEAN.
 MEAN=
@@ -173,7 +179,8 @@ if [ "$started" = yes ]; then
   shot_until "$WORK/title.png" 5 409 57 88 64 0.02 && pass "the title shows" ||
     fail "no title text (mean $MEAN)"
   size=$(identify -format "%wx%h" "$WORK/title.png")
-  [ "$size" = 640x480 ] && pass "the window is 640 x 480" || fail "the window is $size"
+  [ "$size" = 626x448 ] && pass "the window holds its content exactly, 626 x 448" ||
+    fail "the window is $size"
   p=$(gray_stat "$WORK/title.png" 560 280 60 168 maxima)
   [ "$p" = 0 ] && pass "the title's playfield is black" || fail "title playfield not black ($p)"
   l=$(gray_stat "$WORK/title.png" 48 40 0 0 mean)
@@ -185,14 +192,28 @@ if [ "$started" = yes ]; then
     sleep 0.1
   done
   pic=$(ls "$XDG_PICTURES_DIR"/zanthor-*.png 2>/dev/null | head -1)
-  if [ -n "$pic" ] && [ "$(identify -format "%wx%h" "$pic")" = 640x480 ] &&
+  if [ -n "$pic" ] && [ "$(identify -format "%wx%h" "$pic")" = 626x448 ] &&
     grep -q "screenshot saved to $pic" "$dir/out.txt"; then
     pass "F12 saved $(basename "$pic")"
-    d=$(differing "$pic" "$WORK/title.png")
+    # The same but for the speed box's border, which shows only in the window.
+    d=$(differing "$(without_box "$pic")" "$(without_box "$WORK/title.png")")
     [ "$d" = 0 ] && pass "F12's picture is the window's" || fail "F12's picture differs ($d pixels)"
   else
     fail "F12 saved no picture ($(cat "$dir/out.txt"))"
   fi
+
+  # Without a window manager fullscreen is refused: the picture still fits the window as it
+  # really is, and F11 toggles back.
+  tap F11
+  sleep 0.5
+  shot "$WORK/f11.png"
+  tap F11
+  sleep 0.5
+  shot "$WORK/f11-back.png"
+  d1=$(differing "$WORK/f11.png" "$WORK/title.png")
+  d2=$(differing "$WORK/f11-back.png" "$WORK/title.png")
+  [ "$d1" = 0 ] && [ "$d2" = 0 ] && pass "F11 refused: the picture fits the window, and F11 toggles back" ||
+    fail "F11 without a window manager: $d1 and $d2 pixels differ from the title"
 
   tap ctrl
   shot_until "$WORK/round.png" 5 576 448 50 0 0.03 && pass "Ctrl starts a round on its background" ||
@@ -252,9 +273,9 @@ if [ -s "$WORK/title.png" ]; then
 
   dir=$(new_folder twice)
   if start_game "$dir"; then
-    xdotool windowmove "$WID" 0 0 windowsize "$WID" 1280 960
+    xdotool windowmove "$WID" 0 0 windowsize "$WID" 1252 896
     deadline=$(($(now_ms) + 5000))
-    while shot "$WORK/title-2x.png" && [ "$(identify -format "%wx%h" "$WORK/title-2x.png")" != 1280x960 ] &&
+    while shot "$WORK/title-2x.png" && [ "$(identify -format "%wx%h" "$WORK/title-2x.png")" != 1252x896 ] &&
       [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.1; done
     sleep 0.3
     shot "$WORK/title-2x.png"

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "render/surface.h"
+
 namespace zanthor {
 
 // XDG_PICTURES_DIR as a user-dirs.dirs file sets it ("$HOME/..." or an absolute path);
@@ -22,5 +24,11 @@ std::string PicturesFolder(const std::function<const char*(const char*)>& getenv
 
 // "zanthor-YYYYMMDD-HHMMSS.png" for a local time.
 std::string ScreenshotName(const std::tm& local_time);
+
+// Writes the picture as a PNG file of that name in the folder, or with "-2", "-3", ...
+// before its ".png" when the name is taken: a file of the name is never written over (nor
+// anything a link of the name points to). `path` says where it went.
+bool WriteNewPngFile(const std::string& folder, const std::string& name, const Surface& picture,
+                     std::string& path, std::string& error);
 
 }  // namespace zanthor

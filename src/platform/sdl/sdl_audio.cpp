@@ -118,6 +118,7 @@ struct Tune {
 }  // namespace
 
 struct SdlAudio::Impl {
+  bool tried = false;     // the device was asked for
   bool audio_up = false;  // SDL's audio subsystem started by us
   SDL_AudioDeviceID device = 0;
   bool mixer_open = false;  // the device is open and mixing
@@ -198,6 +199,8 @@ struct SdlAudio::Impl {
       SDL_SetError("longer than any sound effect");
       return false;
     }
+    samples.clear();
+    if (bytes == 0 || wav == nullptr) return true;  // a sound of no length: silence
     SDL_AudioCVT cvt{};
     if (SDL_BuildAudioCVT(&cvt, sound.format, sound.channels, sound.freq, AUDIO_S16SYS, 2,
                           kSampleRate) < 0) {
@@ -279,20 +282,22 @@ struct SdlAudio::Impl {
 
 };
 
-SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {
-  impl_->Open();
-}
+SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() = default;
 
-bool SdlAudio::Audible() const {
-  return impl_->mixer_open;
-}
-bool SdlAudio::MusicAvailable() const {
-  return impl_->mixer_open;
+void SdlAudio::Start() {
+  if (impl_->tried) return;
+  impl_->tried = true;
+  impl_->Open();
 }
 
+bool SdlAudio::Audible() const {
+  const_cast<SdlAudio*>(this)->Start();
+  return impl_->mixer_open;
+}
+bool SdlAudio::MusicAvailable() const { return Audible(); }
+
 void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
-  if (!impl_->mixer_open) return;
   {
     const Impl::Locked lock(impl_->device);
     impl_->effects.Load(static_cast<size_t>(channel), {});
@@ -315,12 +320,16 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
 }
 
 void SdlAudio::ChannelCommand(Channel channel, SoundCommand command) {
+  Start();  // the first sound asked for brings the device up, if nothing did before
   if (!impl_->mixer_open) return;
   const Impl::Locked lock(impl_->device);
   impl_->effects.Send(static_cast<size_t>(channel), MixerCommand(command));
 }
 
-uint32_t SdlAudio::Load(const std::string& path) { return impl_->LoadTuneFile(path); }
+uint32_t SdlAudio::Load(const std::string& path) {
+  Start();
+  return impl_->LoadTuneFile(path);
+}
 void SdlAudio::PlayFromStart() {
   if (impl_->mixer_open) impl_->PlayFromStart();
 }

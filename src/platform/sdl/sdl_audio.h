@@ -20,8 +20,11 @@ namespace zanthor {
 
 class SdlAudio final : public MusicBackEnd {
  public:
-  // Starts SDL's audio subsystem and opens the device; on failure the object stays silent.
+  // Silent until started: the effects can be read meanwhile.
   SdlAudio();
+  // Starts SDL's audio subsystem and opens the device, once; on failure the object stays
+  // silent (and says so in one line). The first sound asked for starts it too.
+  void Start();
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;

@@ -4,24 +4,43 @@
 
 namespace zanthor {
 
+bool WaitEditor::TakeSelection(Text& text) {
+  if (!selected(text)) return false;
+  text.Set("");
+  caret_ = 0;
+  selected_ = false;
+  return true;
+}
+
 bool WaitEditor::Type(Text& text, std::string_view typed) {
+  const Text before = text;
+  const bool was_selected = selected(text);
   std::string s(text.view());
   size_t at = Caret(text);
-  bool changed = false;
+  bool replaced = false;
   for (char c : typed) {
+    if (c == ',') c = '.';
     const bool digit = c >= '0' && c <= '9';
-    const bool point = c == '.' && s.find('.') == std::string::npos;
-    if ((!digit && !point) || s.size() >= kMaxLength) continue;
+    const bool point = c == '.';
+    if (!digit && !point) continue;
+    // The first character that may go in replaces the selection.
+    if (was_selected && !replaced) {
+      s.clear();
+      at = 0;
+      replaced = true;
+    }
+    if ((point && s.find('.') != std::string::npos) || s.size() >= kMaxLength) continue;
     s.insert(at, 1, c);
     ++at;
-    changed = true;
   }
-  if (changed) text.Set(s);
+  if (replaced) selected_ = false;
+  text.Set(s);
   caret_ = at;
-  return changed;
+  return !(before == text.view());
 }
 
 bool WaitEditor::Backspace(Text& text) {
+  if (TakeSelection(text)) return true;
   const size_t at = Caret(text);
   if (at == 0) return false;
   std::string s(text.view());
@@ -32,6 +51,7 @@ bool WaitEditor::Backspace(Text& text) {
 }
 
 bool WaitEditor::Delete(Text& text) {
+  if (TakeSelection(text)) return true;
   const size_t at = Caret(text);
   if (at >= text.size()) return false;
   std::string s(text.view());
@@ -42,11 +62,21 @@ bool WaitEditor::Delete(Text& text) {
 }
 
 void WaitEditor::Left(const Text& text) {
+  if (selected(text)) {
+    caret_ = 0;
+    selected_ = false;
+    return;
+  }
   const size_t at = Caret(text);
   caret_ = at > 0 ? at - 1 : 0;
 }
 
 void WaitEditor::Right(const Text& text) {
+  if (selected(text)) {
+    caret_ = text.size();
+    selected_ = false;
+    return;
+  }
   caret_ = Clamp(text, Caret(text) + 1);
 }
 

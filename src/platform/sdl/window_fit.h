@@ -1,5 +1,6 @@
-// Where the 640 x 480 picture lies in a window of any size: scaled by the largest whole
-// factor that fits, centred, with black bars around it; and how big the first window is.
+// Where the picture (the window's content, 626 x 448: the panel and the playfield) lies in
+// a window of any size: scaled by the largest whole factor that fits, centred, with black
+// bars around it; and how big the first window is.
 #pragma once
 
 #include <cstdint>
