@@ -321,8 +321,8 @@ struct TuneSynth::Voice {
   float tone = 0, tone_step = 0, k_tone = 0;
   float hiss = 0, hiss_step = 0, k_hiss = 0;
   float hz = 0, k_drop = 0;
-  // the metallic bank's phases and steps
-  float metal_p[6] = {}, metal_d[6] = {};
+  // the metallic bank's phases and steps a sample, in 2^32ths of a cycle
+  uint32_t metal_p[6] = {}, metal_d[6] = {};
 
   // The level through the block (from `amp`, `amp_step` a sample), and the filter: a
   // state-variable filter in trapezoidal form, its two states and its step written out
@@ -824,21 +824,26 @@ void DrumBlock(TuneSynth::Voice& v, float* mix) {
     Ramp hiss(v.hiss, v.hiss_step);
     float* const pre = v.pre;
     if constexpr (Metal) {
-      const float metal = v.kit->metal_mix * kMetalScale, noise = 1 - v.kit->metal_mix;
-      F4 phase[6], step[6];
+      // A square is +1 in the first half of its cycle and -1 in the second: its phase's top
+      // bit says which. The six add up as whole numbers, 6 less twice the count of those
+      // in their second half; they are counted a square at a time through the block.
+      I4 second_halves[kBlock / 4] = {};
       for (int i = 0; i < 6; ++i) {
-        phase[i] = PhaseQuad(v.metal_p[i], v.metal_d[i], 0);
-        step[i] = Splat(4 * v.metal_d[i]);
-      }
-      for (int k = 0; k < kBlock / 4; ++k) {
-        F4 squares = Splat(-6);
-        for (int i = 0; i < 6; ++i) {
-          squares += Where(Wrap4(phase[i]) < 0.5f, Splat(2));
-          phase[i] += step[i];
+        const uint32_t d = v.metal_d[i];
+        U4 phase = v.metal_p[i] + U4{0, d, 2 * d, 3 * d};
+        const U4 step = U4{} + 4 * d;
+#pragma GCC unroll 16
+        for (I4& count : second_halves) {
+          count += reinterpret_cast<I4>(phase) >> 31;  // -1 in the second half
+          phase += step;
         }
+        v.metal_p[i] += static_cast<uint32_t>(kBlock) * d;
+      }
+      const float metal = v.kit->metal_mix * kMetalScale, noise = 1 - v.kit->metal_mix;
+      for (int k = 0; k < kBlock / 4; ++k) {
+        const F4 squares = __builtin_convertvector(6 + 2 * second_halves[k], F4);
         Store4(pre + 4 * k, hiss.Next() * (noise * Noise4(seeds) + metal * squares));
       }
-      for (int i = 0; i < 6; ++i) v.metal_p[i] = PhaseAfterBlock(v.metal_p[i], v.metal_d[i]);
     } else {
       for (int k = 0; k < kBlock / 4; ++k) Store4(pre + 4 * k, hiss.Next() * Noise4(seeds));
     }
@@ -982,7 +987,7 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.level = 0;
     x.f_level = 0;
     x.p1 = x.p2 = x.pm = 0;
-    for (float& p : x.metal_p) p = 0;
+    for (uint32_t& p : x.metal_p) p = 0;
   }
   x.serial = ++serial;
   x.channel = static_cast<uint8_t>(ch);
@@ -1002,7 +1007,10 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.k_tone = FallPerTick(kit->tone_decay);
     x.k_hiss = FallPerTick(kit->noise_decay);
     x.attack_step = kit->attack > kTick ? kTick / kit->attack : 1;
-    for (int i = 0; i < 6; ++i) x.metal_d[i] = PhaseStep(kit->metal_hz * kMetalRatios[i] / kRate);
+    for (int i = 0; i < 6; ++i) {
+      const float cycles = PhaseStep(kit->metal_hz * kMetalRatios[i] / kRate);
+      x.metal_d[i] = static_cast<uint32_t>(cycles * 4294967296.0f);
+    }
     x.stage = kAttack;
     x.filtered = true;
     SetFilter(x, kit->noise_filter, kit->noise_cutoff, kit->noise_q);
