@@ -109,6 +109,14 @@ inline double PeakHz(const Spectrum& sp, size_t k) {
   return (static_cast<double>(k) + shift) * sp.hz_per_bin;
 }
 
+// The power between `lo` and `hi` Hz, in dB (of the spectrum's own scale: for comparing
+// bands of one signal, or one band of a signal at two times).
+inline double BandDb(const Spectrum& sp, double lo, double hi) {
+  double sum = 0;
+  for (size_t k = sp.Bin(lo); k <= sp.Bin(hi); ++k) sum += sp.magnitude[k] * sp.magnitude[k];
+  return 10 * std::log10(sum + 1e-30);
+}
+
 // The frequency of the strongest bin between `lo` and `hi` Hz.
 inline double StrongestHz(const Spectrum& sp, double lo, double hi) {
   size_t best = sp.Bin(lo);

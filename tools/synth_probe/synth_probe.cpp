@@ -12,10 +12,10 @@
 //                                    (for an instruction count under callgrind)
 //
 // Every probe is one note, played dry (no reverb), its figures taken from the mono mix:
-// centroid (Hz, magnitude-weighted, over the probe's stretch), pcent (the same weighted by
-// power: the strong partials count for more), attack (ms to within 3 dB of
-// the loudest), fall20 and fall40 (s from the loudest until the level stays 20 and 40 dB
-// under it), swell (dB the level climbs again after the attack), early and late (Hz of the
+// level (dB RMS over the probe's stretch), centroid (Hz, magnitude-weighted, over the probe's
+// stretch), pcent (the same weighted by power: the strong partials count for more), attack (ms to
+// within 3 dB of the loudest), fall20 and fall40 (s from the loudest until the level stays 20 and
+// 40 dB under it), swell (dB the level climbs again after the attack), early and late (Hz of the
 // strongest partial at the start and near the end), share (of the power within 3 % of the
 // strongest partial), inharm (how far the strongest partials lie from a harmonic series, in
 // fundamentals: 0 harmonic, 0.1 and more inharmonic).
@@ -118,8 +118,8 @@ Signal Render(const Probe& p) {
 }
 
 void PrintHeader() {
-  std::printf("%-18s %9s %7s %7s %7s %7s %6s %8s %8s %6s %7s\n", "probe", "centroid", "pcent",
-              "attack", "fall20", "fall40", "swell", "early", "late", "share", "inharm");
+  std::printf("%-18s %6s %9s %7s %7s %7s %7s %6s %8s %8s %6s %7s\n", "probe", "level", "centroid",
+              "pcent", "attack", "fall20", "fall40", "swell", "early", "late", "share", "inharm");
 }
 
 void PrintFigures(const Probe& p, const Signal& s) {
@@ -130,10 +130,10 @@ void PrintFigures(const Probe& p, const Signal& s) {
   const double late = PitchHz(s, onset + p.late, onset + p.late + 0.05, p.lo, p.hi);
   const double strongest = StrongestHz(sp, p.lo, p.hi);
   const std::vector<Partial> partials = Partials(sp, 12, 40, p.lo, p.hi);
-  std::printf("%-18s %9.0f %7.0f %7.1f %7.2f %7.2f %6.1f %8.0f %8.0f %6.2f %7.3f\n", p.name,
-              Centroid(sp), PowerCentroid(sp), 1000 * AttackTime(e), FallTime(e, 20),
-              FallTime(e, 40), Swell(e, onset + AttackTime(e) + 0.02, p.hold), early, late,
-              PowerShare(sp, strongest, 0.03), Inharmonicity(partials, p.lowest_f0));
+  std::printf("%-18s %6.1f %9.0f %7.0f %7.1f %7.2f %7.2f %6.1f %8.0f %8.0f %6.2f %7.3f\n", p.name,
+              LevelDb(e, p.from, p.to), Centroid(sp), PowerCentroid(sp), 1000 * AttackTime(e),
+              FallTime(e, 20), FallTime(e, 40), Swell(e, onset + AttackTime(e) + 0.02, p.hold),
+              early, late, PowerShare(sp, strongest, 0.03), Inharmonicity(partials, p.lowest_f0));
 }
 
 const Probe* Find(const std::string& name) {
