@@ -1,6 +1,6 @@
 // The tune synthesizer playing the built tune as the mixing thread does (512 stereo frames
-// of 16 bits a call). `core_percent` is the time the synthesis took over the time it plays:
-// the share of one core the music costs.
+// of 16 bits a call), and single voices of some patches. `core_percent` is the time the synthesis
+// took over the time it plays: the share of one core the music costs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,6 +53,52 @@ void BM_TuneSynthWholeTune(benchmark::State& state) {
   PlayTune(state, 0);
 }
 BENCHMARK(BM_TuneSynthWholeTune)->Unit(benchmark::kMillisecond);
+
+// One voice for two seconds, struck anew each iteration (a melodic note held, a drum left
+// to ring), and the synthesizer with no voice at all: the difference is what a voice of
+// that patch costs.
+struct OneVoice {
+  const char* name;
+  int channel, program, key;  // no note for a key < 0
+};
+constexpr OneVoice kVoices[] = {
+    {"no_voice", 0, 0, -1},
+    {"square_lead", 0, 80, 69},
+    {"synth_brass", 0, 62, 60},
+    {"electric_piano", 0, 5, 64},
+    {"distortion_guitar", 0, 30, 52},
+    {"trumpet", 0, 56, 72},
+    {"snare", 9, 0, 38},
+    {"crash", 9, 0, 49},
+    {"ride", 9, 0, 51},
+    {"open_cuica", 9, 0, 79},
+};
+
+void BM_TuneSynthOneVoice(benchmark::State& state) {
+  const OneVoice& v = kVoices[state.range(0)];
+  state.SetLabel(v.name);
+  TuneSynth synth;
+  const auto frames = static_cast<uint64_t>(2 * TuneSynth::kSampleRate);
+  std::vector<int16_t> pcm(2 * 512);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    synth.Restart();
+    synth.Send(static_cast<uint8_t>(0xC0 | v.channel), static_cast<uint8_t>(v.program), 0);
+    if (v.key >= 0)
+      synth.Send(static_cast<uint8_t>(0x90 | v.channel), static_cast<uint8_t>(v.key), 100);
+    for (uint64_t done = 0; done < frames; done += 512) {
+      synth.Render(pcm.data(), 512);
+      benchmark::DoNotOptimize(pcm.data());
+    }
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  const double each =
+      std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
+  state.counters["core_percent"] = 100 * each / 2;
+}
+BENCHMARK(BM_TuneSynthOneVoice)
+    ->DenseRange(0, static_cast<int>(std::size(kVoices)) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zanthor::bench

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "../tools/synth_probe/spectra.h"
 #include "sound/tune_loop.h"
 
 namespace zanthor {
@@ -386,6 +387,221 @@ TEST(TuneSynth, VolumeAndPanShapeTheChannel) {
     }
   }
 }
+
+// --- the instruments' character, from their spectra ------------------------------------------
+// Single notes and drums rendered dry (the synthesizer is deterministic), measured as
+// synth_probe prints them: `build/synth_probe` shows every figure checked here.
+
+namespace character {
+
+using namespace spectra;
+
+// One note on `channel` (9: the drums), let go after `hold` seconds, `length` seconds of it
+// mixed to mono; and the loudest sample of either side.
+struct Note {
+  Signal mono;
+  double peak = 0;
+};
+Note PlayNote(int channel, int program, int key, int velocity, double hold, double length) {
+  TuneSynth synth;
+  const auto ch = static_cast<uint8_t>(channel);
+  synth.Send(static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(program), 0);
+  synth.Send(static_cast<uint8_t>(0xB0 | ch), 91, 0);
+  synth.Send(static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
+             static_cast<uint8_t>(velocity));
+  std::vector<float> stereo = Play(synth, hold);
+  synth.Send(static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 0);
+  const std::vector<float> rest = Play(synth, length - hold);
+  stereo.insert(stereo.end(), rest.begin(), rest.end());
+  Note n;
+  n.mono.resize(stereo.size() / 2);
+  for (size_t i = 0; i < n.mono.size(); ++i) n.mono[i] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+  n.peak = Peak(stereo);
+  return n;
+}
+Note PlayDrum(int key, double length, int velocity = 100) {
+  return PlayNote(9, 0, key, velocity, 0.1, length);
+}
+
+double Semitones(double from_hz, double to_hz) {
+  return 12 * std::log2(to_hz / from_hz);
+}
+
+// Distortion guitars: bright (the sampled ones measure 1.6 to 2.7 kHz), struck at once and
+// held level by the distortion: no organ-like swell as the note goes on.
+TEST(TuneCharacter, DistortionGuitarsAreBrightAndSustainWithoutSwelling) {
+  struct Case {
+    const char* what;
+    int program;
+    int key;
+    double centroid;  // at least, Hz
+  };
+  const Case cases[] = {
+      {"overdriven E3", 29, 52, 1800}, {"overdriven E4", 29, 64, 2000},
+      {"distortion E2", 30, 40, 1600}, {"distortion E3", 30, 52, 1800},
+      {"distortion E4", 30, 64, 2000},
+  };
+  for (const Case& c : cases) {
+    const Note n = PlayNote(0, c.program, c.key, 100, 1.5, 1.6);
+    const Envelope e = Levels(n.mono);
+    const double attack = AttackTime(e);
+    EXPECT_GT(Centroid(MeanSpectrum(n.mono, 0, 1.5)), c.centroid) << c.what;
+    EXPECT_LT(attack, 0.02) << c.what << ": the pick's attack, s";
+    EXPECT_LT(Swell(e, Onset(e) + attack + 0.02, 1.5), 2) << c.what << ": dB it swells again";
+    EXPECT_GT(LevelDb(e, 1.0, 1.4), LevelDb(e, 0.05, 0.3) - 4) << c.what << ": sustains";
+    EXPECT_LT(PlayNote(0, c.program, c.key, 127, 0.5, 0.5).peak, 0.5) << c.what;
+  }
+}
+
+// Brass: bright when played out, brighter the harder it is played, and blaring briefly
+// brighter at the start of a note, which comes in fast.
+TEST(TuneCharacter, BrassBrightensWithLoudnessAndBlaresAtTheStart) {
+  struct Case {
+    const char* what;
+    int program;
+    int key;
+    double centroid;  // at velocity 100, at least, Hz (0: not checked)
+  };
+  const Case cases[] = {
+      {"trumpet C5", 56, 72, 2000}, {"trombone C3", 57, 48, 0},
+      {"tuba C2", 58, 36, 0},       {"muted trumpet C5", 59, 72, 2500},
+      {"horn C4", 60, 60, 0},       {"brass section C4", 61, 60, 2000},
+  };
+  for (const Case& c : cases) {
+    const Note loud = PlayNote(0, c.program, c.key, 100, 1, 1);
+    if (c.centroid > 0) EXPECT_GT(Centroid(MeanSpectrum(loud.mono, 0, 1)), c.centroid) << c.what;
+    const double start = Centroid(MeanSpectrum(loud.mono, 0.02, 0.12, 2048));
+    const double later = Centroid(MeanSpectrum(loud.mono, 0.5, 0.9, 2048));
+    EXPECT_GT(start, 1.15 * later) << c.what << ": the blare";
+    EXPECT_LT(AttackTime(Levels(loud.mono)), 0.05) << c.what;
+    const double hard = Centroid(MeanSpectrum(PlayNote(0, c.program, c.key, 127, 1, 1).mono, 0, 1));
+    const double soft = Centroid(MeanSpectrum(PlayNote(0, c.program, c.key, 40, 1, 1).mono, 0, 1));
+    EXPECT_GT(hard, 1.25 * soft) << c.what << ": brighter when played harder";
+  }
+}
+
+// Cymbals: many strong partials that fit no harmonic series, over long decays (the crashes
+// longest, the splash short). The same measure finds a plain harmonic tone harmonic, and
+// filtered noise without partials to speak of.
+TEST(TuneCharacter, CymbalsRingLongWithDenseInharmonicPartials) {
+  struct Case {
+    const char* what;
+    int key;
+    double fall20_min, fall20_max;  // s to fall 20 dB
+  };
+  const Case cases[] = {
+      {"crash 49", 49, 1.0, 3},       {"crash 57", 57, 1.0, 3},  {"chinese 52", 52, 0.6, 2},
+      {"splash 55", 55, 0.3, 0.8},    {"ride 51", 51, 0.4, 1.2}, {"ride 59", 59, 0.4, 1.2},
+      {"ride bell 53", 53, 0.4, 1.5},
+  };
+  for (const Case& c : cases) {
+    const Note n = PlayDrum(c.key, 2.2);
+    const Envelope e = Levels(n.mono);
+    EXPECT_GT(FallTime(e, 20), c.fall20_min) << c.what;
+    EXPECT_LT(FallTime(e, 20), c.fall20_max) << c.what;
+    const std::vector<Partial> partials = Partials(MeanSpectrum(n.mono, 0, 1), 12, 40, 1000, 16000);
+    EXPECT_EQ(partials.size(), 12u) << c.what << ": partials standing out of the noise";
+    EXPECT_GT(Inharmonicity(partials, 150), 0.08) << c.what << ": no harmonic series";
+  }
+  // The measure itself: a saw lead is harmonic, high-passed noise (the open hi-hat) has few
+  // partials.
+  const Note saw = PlayNote(0, 81, 57, 100, 1, 1);
+  EXPECT_LT(Inharmonicity(Partials(MeanSpectrum(saw.mono, 0, 1), 12, 40, 200, 8000), 150), 0.02);
+  EXPECT_LT(Partials(MeanSpectrum(PlayDrum(46, 1).mono, 0, 1), 12, 40, 1000, 16000).size(), 6u);
+  // A crash rings longer than a splash, and a ride's bell pings: its strongest partial, at
+  // its strike, holds much of the power.
+  EXPECT_GT(FallTime(Levels(PlayDrum(49, 2.2).mono), 20),
+            2 * FallTime(Levels(PlayDrum(55, 2.2).mono), 20));
+  const Note bell = PlayDrum(53, 1);
+  const Spectrum strike = MeanSpectrum(bell.mono, 0, 0.3);
+  const double ping = StrongestHz(strike, 1000, 16000);
+  EXPECT_NEAR(ping, 2250, 100);
+  EXPECT_GT(PowerShare(strike, ping, 0.03), 0.4);
+}
+
+// Snares: a short tonal body near 190 Hz, and bright noise (the wires) that outlasts it.
+TEST(TuneCharacter, SnaresAreAShortBodyUnderBrightRattlingNoise) {
+  for (int key : {38, 40}) {
+    const Note n = PlayDrum(key, 0.5);
+    const Spectrum whole = MeanSpectrum(n.mono, 0, 0.4);
+    EXPECT_NEAR(StrongestHz(whole, 80, 500), 195, 20) << "key " << key << ": the body";
+    EXPECT_GT(Centroid(whole, 500), 2500) << "key " << key << ": the noise";
+    // From its strike to 0.12 s later the body falls further than the noise.
+    const Spectrum start = MeanSpectrum(n.mono, 0, 0.03, 1024);
+    const Spectrum later = MeanSpectrum(n.mono, 0.12, 0.15, 1024);
+    const double body = BandDb(start, 100, 400) - BandDb(later, 100, 400);
+    const double noise = BandDb(start, 2000, 10000) - BandDb(later, 2000, 10000);
+    EXPECT_GT(body, noise + 6) << "key " << key;
+    EXPECT_GT(noise, 3) << "key " << key << ": still decaying";
+  }
+}
+
+// Whistles: one strong partial high up, the short one brief, the long one held; cuicas: a
+// squeak (with harmonics) low down whose pitch glides up, far on the open cuica and
+// briefly on the muted one.
+TEST(TuneCharacter, WhistlesArePureAndHighAndCuicasSqueakUpwards) {
+  for (int key : {71, 72}) {
+    const Note n = PlayDrum(key, 1.2);
+    const Spectrum sp = MeanSpectrum(n.mono, 0, 0.3);
+    const double hz = StrongestHz(sp, 200, 16000);
+    EXPECT_GT(hz, 2000) << "whistle " << key;
+    EXPECT_LT(hz, 3000) << "whistle " << key;
+    EXPECT_GT(PowerShare(sp, hz, 0.03), 0.9) << "whistle " << key << ": one partial";
+  }
+  const Envelope short_whistle = Levels(PlayDrum(71, 1.2).mono);
+  const Envelope long_whistle = Levels(PlayDrum(72, 1.2).mono);
+  EXPECT_LT(FallTime(short_whistle, 20), 0.25);
+  EXPECT_GT(FallTime(long_whistle, 20), 0.6);
+  EXPECT_NEAR(LevelDb(long_whistle, 0.55, 0.65), LevelDb(long_whistle, 0.05, 0.15), 2)
+      << "the long whistle holds";
+
+  struct Glide {
+    int key;
+    double rise;     // semitones from its strike to `done` s, at least
+    double done;     // s: by then it has arrived (it moves less than half a semitone after)
+    bool at_0_12_s;  // and whether it has arrived by 0.12 s already
+  };
+  const Glide glides[] = {{78, 2, 0.1, true}, {79, 6, 0.4, false}};
+  double fall[2] = {};
+  for (size_t i = 0; i < 2; ++i) {
+    const Glide& g = glides[i];
+    const Note n = PlayDrum(g.key, 1);
+    auto pitch = [&](double at) { return PitchHz(n.mono, at, at + 0.03, 150, 1500); };
+    const double start = pitch(0), end = pitch(g.done);
+    EXPECT_GT(start, 200) << "cuica " << g.key;
+    EXPECT_GT(Semitones(start, end), g.rise) << "cuica " << g.key;
+    EXPECT_LT(std::fabs(Semitones(end, pitch(g.done + 0.04))), 0.5) << "cuica " << g.key;
+    EXPECT_EQ(Semitones(pitch(0.12), end) < 0.5, g.at_0_12_s) << "cuica " << g.key;
+    const Spectrum sp = MeanSpectrum(n.mono, 0.05, 0.1, 2048);
+    const double f = StrongestHz(sp, 150, 1500);
+    EXPECT_GT(BandDb(sp, 1.9 * f, 2.1 * f), BandDb(sp, 0.9 * f, 1.1 * f) - 30)
+        << "cuica " << g.key << ": a squeak, not a sine";
+    fall[i] = FallTime(Levels(n.mono), 20);
+  }
+  EXPECT_LT(fall[0], 0.6 * fall[1]) << "the muted cuica is the shorter";
+}
+
+// Claves: a short ping near 2.5 kHz; woodblocks: hollower and longer, at two pitches.
+TEST(TuneCharacter, ClavesPingShortAndHighWoodblocksKnockLowerAndLonger) {
+  struct Case {
+    int key;
+    double hz;
+  };
+  const Case cases[] = {{75, 2500}, {76, 800}, {77, 600}};
+  double pitch[3] = {}, fall[3] = {};
+  for (size_t i = 0; i < 3; ++i) {
+    const Note n = PlayDrum(cases[i].key, 0.5);
+    pitch[i] = StrongestHz(MeanSpectrum(n.mono, 0, 0.1, 2048), 200, 8000);
+    fall[i] = FallTime(Levels(n.mono), 40);
+    EXPECT_NEAR(pitch[i] / cases[i].hz, 1, 0.1) << "key " << cases[i].key;
+  }
+  EXPECT_LT(fall[0], 0.7 * fall[1]) << "claves shorter than the high woodblock";
+  EXPECT_LT(fall[0], 0.7 * fall[2]) << "claves shorter than the low woodblock";
+  EXPECT_GT(Semitones(pitch[2], pitch[1]), 3) << "the two woodblocks' pitches";
+  EXPECT_LT(fall[1], 0.3);
+}
+
+}  // namespace character
 
 }  // namespace
 }  // namespace zanthor

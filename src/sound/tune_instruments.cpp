@@ -103,20 +103,47 @@ constexpr Patch kGuitar{.wave1 = Saw,
                         .sustain = 0,
                         .release = 0.24f,
                         .gain = 0.8f};
-constexpr Patch kDistortedGuitar{.wave1 = Square,
-                                 .wave2 = Saw,
-                                 .semis2 = 0.08f,
-                                 .level2 = 0.8f,
-                                 .cutoff = 1400,
-                                 .key_track = 0.5f,
-                                 .env_octaves = 1,
-                                 .q = 1.4f,
-                                 .f_decay = 0.4f,
-                                 .f_sustain = 0.5f,
-                                 .decay = 3.3f,
-                                 .sustain = 0.6f,
-                                 .release = 0.3f,
-                                 .gain = 0.45f};
+// Overdriven and distortion guitars: a saw (and a square a little apart, the pick's edge)
+// driven hard into the waveshaper, which holds the dying string level at once, with no
+// swell; then a cabinet's broad band (it takes the boom below and the fizz above), opened
+// a little further by the pick. The distortion is driven harder than the overdrive, and
+// the harder a string is picked the harder it is driven.
+constexpr Patch kOverdrivenGuitar{.wave1 = Saw,
+                                  .wave2 = Square,
+                                  .semis2 = 0.04f,
+                                  .level2 = 0.4f,
+                                  .filter = Filter::Band,
+                                  .cutoff = 1200,
+                                  .key_track = 0.15f,
+                                  .env_octaves = 0.8f,
+                                  .q = 0.5f,
+                                  .f_decay = 0.08f,
+                                  .f_sustain = 0,
+                                  .drive = 5,
+                                  .drive_decay = 10,
+                                  .drive_vel = 0.5f,
+                                  .decay = 1.5f,
+                                  .sustain = 0.8f,
+                                  .release = 0.15f,
+                                  .gain = 2.5f};
+constexpr Patch kDistortionGuitar{.wave1 = Saw,
+                                  .wave2 = Square,
+                                  .semis2 = 0.04f,
+                                  .level2 = 0.4f,
+                                  .filter = Filter::Band,
+                                  .cutoff = 1000,
+                                  .key_track = 0.15f,
+                                  .env_octaves = 0.8f,
+                                  .q = 0.5f,
+                                  .f_decay = 0.08f,
+                                  .f_sustain = 0,
+                                  .drive = 16,
+                                  .drive_decay = 12,
+                                  .drive_vel = 0.5f,
+                                  .decay = 1.5f,
+                                  .sustain = 0.8f,
+                                  .release = 0.15f,
+                                  .gain = 2.2f};
 constexpr Patch kBass{.wave1 = Saw,
                       .wave2 = Triangle,
                       .semis2 = -12,
@@ -238,22 +265,70 @@ constexpr Patch kOrchestraHit{.wave1 = Saw,
                               .sustain = 0,
                               .release = 0.4f,
                               .gain = 0.7f};
-constexpr Patch kBrass{.wave1 = Saw,
-                       .cutoff = 450,
-                       .key_track = 0.7f,
-                       .env_octaves = 2.5f,
-                       .vel_octaves = 0.8f,
-                       .q = 1,
-                       .f_attack = 0.06f,
-                       .f_decay = 0.4f,
-                       .f_sustain = 0.55f,
-                       .attack = 0.03f,
-                       .decay = 0.66f,
-                       .sustain = 0.85f,
-                       .release = 0.3f,
-                       .vibrato_cents = 10,
-                       .vibrato_delay = 0.35f,
-                       .gain = 0.7f};
+// Brass: a saw behind a low pass that the breath opens. The filter sweeps up through the
+// attack and past where it settles (the blare of a note's start), and a louder note opens
+// it much further: brass brightens as it is played harder. Its register sets how far up
+// it opens from middle C.
+constexpr Patch Brass(float cutoff, float key_track, float attack, float gain) {
+  return Patch{.wave1 = Saw,
+               .cutoff = cutoff,
+               .key_track = key_track,
+               .env_octaves = 2,
+               .vel_octaves = 1.6f,
+               .q = 1.1f,
+               .f_attack = 0.025f,
+               .f_decay = 0.12f,
+               .f_sustain = 0.45f,
+               .attack = attack,
+               .decay = 0.3f,
+               .sustain = 0.8f,
+               .release = 0.2f,
+               .vibrato_cents = 10,
+               .vibrato_delay = 0.35f,
+               .gain = gain};
+}
+constexpr Patch kTrumpet = Brass(650, 0.8f, 0.018f, 0.7f);
+constexpr Patch kTrombone = Brass(800, 0.8f, 0.025f, 0.65f);
+constexpr Patch kTuba = Brass(350, 0.8f, 0.035f, 0.8f);
+constexpr Patch kHorn = Brass(450, 0.8f, 0.04f, 0.7f);
+// The muted trumpet: the mute's narrow, nasal resonance, a band high over the note.
+constexpr Patch kMutedTrumpet{.wave1 = Saw,
+                              .filter = Filter::Band,
+                              .cutoff = 900,
+                              .key_track = 0.5f,
+                              .env_octaves = 1.6f,
+                              .vel_octaves = 0.8f,
+                              .q = 1.2f,
+                              .f_attack = 0.02f,
+                              .f_decay = 0.12f,
+                              .f_sustain = 0.4f,
+                              .attack = 0.015f,
+                              .decay = 0.3f,
+                              .sustain = 0.8f,
+                              .release = 0.15f,
+                              .vibrato_cents = 8,
+                              .vibrato_delay = 0.35f,
+                              .gain = 1.4f};
+// A brass section: two saws a little apart, opened brightly.
+constexpr Patch kBrassSection{.wave1 = Saw,
+                              .wave2 = Saw,
+                              .semis2 = 0.12f,
+                              .level2 = 0.6f,
+                              .cutoff = 1300,
+                              .key_track = 0.7f,
+                              .env_octaves = 2,
+                              .vel_octaves = 1.6f,
+                              .q = 1.1f,
+                              .f_attack = 0.025f,
+                              .f_decay = 0.12f,
+                              .f_sustain = 0.45f,
+                              .attack = 0.02f,
+                              .decay = 0.3f,
+                              .sustain = 0.8f,
+                              .release = 0.25f,
+                              .vibrato_cents = 8,
+                              .vibrato_delay = 0.4f,
+                              .gain = 0.45f};
 // Synth brass: detuned saws behind a resonant filter that sweeps open at every note and
 // settles half-way: the tune's stabs and its counter-melody.
 constexpr Patch kSynthBrass{.wave1 = Saw,
@@ -470,8 +545,8 @@ constexpr std::array<const Patch*, 128> kPrograms = {
     &kGuitar,
     &kGuitar,
     &kGuitar,
-    &kDistortedGuitar,
-    &kDistortedGuitar,
+    &kOverdrivenGuitar,
+    &kDistortionGuitar,
     &kBell,
     // Bass: acoustic, finger, pick, fretless, two slap, two synth
     &kBass,
@@ -501,12 +576,12 @@ constexpr std::array<const Patch*, 128> kPrograms = {
     &kChoir,
     &kOrchestraHit,
     // Brass: trumpet, trombone, tuba, muted trumpet, horn, section, two synth brass
-    &kBrass,
-    &kBrass,
-    &kBrass,
-    &kBrass,
-    &kBrass,
-    &kBrass,
+    &kTrumpet,
+    &kTrombone,
+    &kTuba,
+    &kMutedTrumpet,
+    &kHorn,
+    &kBrassSection,
     &kSynthBrass,
     &kSynthBrass,
     // Reed
@@ -596,17 +671,30 @@ constexpr Drum kKick{.tone_start = 190,
                      .noise_filter = Filter::Low,
                      .noise_cutoff = 2500,
                      .gain = 0.85f};
-constexpr Drum kSnare{.tone_start = 240,
-                      .tone_end = 180,
-                      .tone_drop = 0.03f,
-                      .tone_decay = 0.138f,
-                      .tone_level = 0.55f,
-                      .noise_decay = 0.322f,
-                      .noise_level = 0.8f,
+// Snares: a short tonal body (the skin, falling to about 190 Hz) under bright noise, the
+// wires' rattle, that outlasts it.
+constexpr Drum kSnare{.tone_start = 320,
+                      .tone_end = 188,
+                      .tone_drop = 0.012f,
+                      .tone_decay = 0.16f,
+                      .tone_level = 0.9f,
+                      .noise_decay = 0.3f,
+                      .noise_level = 0.9f,
                       .noise_filter = Filter::Band,
-                      .noise_cutoff = 3200,
-                      .noise_q = 0.6f,
-                      .gain = 0.75f};
+                      .noise_cutoff = 4000,
+                      .noise_q = 0.7f,
+                      .gain = 0.46f};
+constexpr Drum kElectricSnare{.tone_start = 300,
+                              .tone_end = 200,
+                              .tone_drop = 0.01f,
+                              .tone_decay = 0.12f,
+                              .tone_level = 0.6f,
+                              .noise_decay = 0.24f,
+                              .noise_level = 1,
+                              .noise_filter = Filter::Band,
+                              .noise_cutoff = 3500,
+                              .noise_q = 0.6f,
+                              .gain = 0.7f};
 constexpr Drum kSideStick{.tone_start = 900,
                           .tone_end = 800,
                           .tone_decay = 0.034f,
@@ -644,31 +732,44 @@ constexpr Drum kOpenHat{.noise_decay = 0.69f,
                         .noise_q = 0.8f,
                         .choke = 1,
                         .gain = 0.38f};
-constexpr Drum kCrash{.noise_decay = 2.53f,
-                      .noise_level = 1,
-                      .noise_filter = Filter::High,
-                      .noise_cutoff = 4500,
-                      .noise_q = 0.6f,
-                      .gain = 0.4f};
-constexpr Drum kRide{.tone_start = 3100,
-                     .tone_end = 3100,
-                     .tone_decay = 0.92f,
-                     .tone_level = 0.08f,
-                     .noise_decay = 1.61f,
-                     .noise_level = 0.7f,
-                     .noise_filter = Filter::High,
-                     .noise_cutoff = 6500,
-                     .noise_q = 1.2f,
-                     .gain = 0.35f};
-constexpr Drum kRideBell{.tone_start = 2200,
-                         .tone_end = 2200,
-                         .tone_decay = 1.15f,
-                         .tone_level = 0.4f,
-                         .noise_decay = 0.69f,
-                         .noise_level = 0.4f,
-                         .noise_filter = Filter::High,
-                         .noise_cutoff = 6000,
-                         .gain = 0.45f};
+// Cymbals: the metallic bank's dense inharmonic partials with some noise, through a broad
+// band high up, over long decays; a crash rings longest, a splash is short and high, a Chinese
+// cymbal lower and trashier. A ride's stick strikes a ping of its own (an inharmonic FM tone),
+// loudest on its bell.
+constexpr Drum Cymbal(float metal_hz, float decay, Filter filter, float cutoff, float gain) {
+  return Drum{.noise_decay = decay,
+              .noise_level = 1,
+              .metal_hz = metal_hz,
+              .metal_mix = 0.85f,
+              .noise_filter = filter,
+              .noise_cutoff = cutoff,
+              .noise_q = 0.6f,
+              .gain = gain};
+}
+constexpr Drum kCrash = Cymbal(420, 4.5f, Filter::Band, 5000, 1.1f);
+constexpr Drum kCrash2 = Cymbal(470, 4.0f, Filter::Band, 5500, 1.1f);
+constexpr Drum kChinese = Cymbal(330, 3.0f, Filter::Band, 3000, 1.2f);
+constexpr Drum kSplash = Cymbal(560, 1.6f, Filter::Band, 6500, 1.8f);
+constexpr Drum Ride(float metal_hz, float ping_hz, float ping_level, float ping_decay, float wash,
+                    float decay, float gain) {
+  return Drum{.tone_start = ping_hz,
+              .tone_end = ping_hz,
+              .tone_decay = ping_decay,
+              .tone_level = ping_level,
+              .tone_ratio = 1.41f,
+              .tone_index = 0.12f,
+              .noise_decay = decay,
+              .noise_level = wash,
+              .metal_hz = metal_hz,
+              .metal_mix = 0.85f,
+              .noise_filter = Filter::Band,
+              .noise_cutoff = 5500,
+              .noise_q = 0.6f,
+              .gain = gain};
+}
+constexpr Drum kRide = Ride(380, 3200, 0.3f, 0.8f, 1, 2.6f, 0.75f);
+constexpr Drum kRide2 = Ride(350, 2900, 0.3f, 0.8f, 1, 2.4f, 0.75f);
+constexpr Drum kRideBell = Ride(400, 2250, 1, 2.2f, 0.5f, 2.2f, 0.4f);
 constexpr Drum kTambourine{.noise_decay = 0.276f,
                            .noise_level = 1,
                            .noise_filter = Filter::High,
@@ -705,12 +806,73 @@ constexpr Drum kClick{.tone_start = 1800,
                       .noise_filter = Filter::Band,
                       .noise_cutoff = 3000,
                       .gain = 0.7f};
-constexpr Drum kWhistle{.tone_start = 2400,
-                        .tone_end = 2300,
-                        .tone_drop = 0.2f,
-                        .tone_decay = 0.69f,
-                        .tone_level = 0.5f,
-                        .gain = 0.8f};
+// Claves: a very short, bright ping.
+constexpr Drum kClaves{.tone_start = 2550,
+                       .tone_end = 2500,
+                       .tone_drop = 0.005f,
+                       .tone_decay = 0.07f,
+                       .tone_level = 1,
+                       .noise_decay = 0.006f,
+                       .noise_level = 0.3f,
+                       .noise_filter = Filter::Band,
+                       .noise_cutoff = 4000,
+                       .gain = 0.6f};
+// Woodblocks: a hollow click, a tone and a burst of noise ringing in the same resonance.
+constexpr Drum Woodblock(float hz) {
+  return Drum{.tone_start = hz * 1.06f,
+              .tone_end = hz,
+              .tone_drop = 0.006f,
+              .tone_decay = 0.16f,
+              .tone_level = 0.8f,
+              .noise_decay = 0.05f,
+              .noise_level = 0.6f,
+              .noise_filter = Filter::Band,
+              .noise_cutoff = hz,
+              .noise_q = 6,
+              .gain = 0.7f};
+}
+constexpr Drum kHighWoodblock = Woodblock(800);
+constexpr Drum kLowWoodblock = Woodblock(600);
+// Whistles: a nearly pure high sine with a little breath, blown in and held, the long one
+// for most of a second.
+constexpr Drum Whistle(float hold, float decay) {
+  return Drum{.tone_start = 2600,
+              .tone_end = 2500,
+              .tone_drop = 0.03f,
+              .tone_decay = decay,
+              .tone_level = 0.6f,
+              .noise_decay = decay,
+              .noise_level = 0.04f,
+              .noise_filter = Filter::Band,
+              .noise_cutoff = 2500,
+              .noise_q = 2,
+              .attack = 0.012f,
+              .hold = hold,
+              .gain = 0.55f};
+}
+constexpr Drum kShortWhistle = Whistle(0.08f, 0.1f);
+constexpr Drum kLongWhistle = Whistle(0.8f, 0.25f);
+// Cuicas: a squeak (an FM tone, its partials whole multiples) whose pitch the rubbed stick
+// drives up: far and slowly on the open drum, briefly on the muted one; a little friction
+// noise with it.
+constexpr Drum Cuica(float from_hz, float to_hz, float glide, float decay) {
+  return Drum{.tone_start = from_hz,
+              .tone_end = to_hz,
+              .tone_drop = glide,
+              .tone_decay = decay,
+              .tone_level = 0.8f,
+              .tone_ratio = 1,
+              .tone_index = 0.15f,
+              .noise_decay = decay * 0.5f,
+              .noise_level = 0.1f,
+              .noise_filter = Filter::Band,
+              .noise_cutoff = to_hz * 2,
+              .noise_q = 1.5f,
+              .attack = 0.008f,
+              .gain = 1.0f};
+}
+constexpr Drum kMuteCuica = Cuica(480, 680, 0.03f, 0.2f);
+constexpr Drum kOpenCuica = Cuica(280, 500, 0.12f, 0.6f);
 constexpr Drum kTriangle{.tone_start = 4200,
                          .tone_end = 4200,
                          .tone_decay = 2.07f,
@@ -749,8 +911,9 @@ const Drum* DrumFor(int key) {
     case 37:
       return &kSideStick;
     case 38:
-    case 40:
       return &kSnare;
+    case 40:
+      return &kElectricSnare;
     case 39:
       return &kClap;
     case 41:
@@ -772,13 +935,17 @@ const Drum* DrumFor(int key) {
     case 46:
       return &kOpenHat;
     case 49:
-    case 52:
-    case 55:
-    case 57:
       return &kCrash;
+    case 57:
+      return &kCrash2;
+    case 52:
+      return &kChinese;
+    case 55:
+      return &kSplash;
     case 51:
-    case 59:
       return &kRide;
+    case 59:
+      return &kRide2;
     case 53:
       return &kRideBell;
     case 54:
@@ -808,18 +975,22 @@ const Drum* DrumFor(int key) {
     case 70:
       return &kShaker;
     case 71:
+      return &kShortWhistle;
     case 72:
-      return &kWhistle;
+      return &kLongWhistle;
     case 73:
     case 74:
       return &kLongNoise;
     case 75:
+      return &kClaves;
     case 76:
+      return &kHighWoodblock;
     case 77:
-      return &kClick;
+      return &kLowWoodblock;
     case 78:
+      return &kMuteCuica;
     case 79:
-      return &kWhistle;
+      return &kOpenCuica;
     case 80:
     case 81:
       return &kTriangle;

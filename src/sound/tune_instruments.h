@@ -30,6 +30,13 @@ struct Patch {
   float vel_octaves = 0;  // what full velocity adds
   float q = 0.7f;
   float f_attack = 0.001f, f_decay = 1, f_sustain = 1;
+  // A waveshaper between the oscillators and the filter (an amplifier driven into soft
+  // clipping, as a guitar's distortion): the mix is multiplied by `drive` and rounded off
+  // towards +-1. The drive falls by 60 dB in `drive_decay` seconds (the string dying away
+  // under the distortion, which holds it level as long as it can); `drive_vel` of it
+  // follows the velocity, so a harder note is driven harder and sounds brighter. 0: no
+  // waveshaper.
+  float drive = 0, drive_decay = 0, drive_vel = 0;
   // FM: a sine carrier modulated by a sine at `ratio` times its pitch, the modulation index
   // falling from `index` to `index_end`; a "tine" partial at `tine_ratio` rings briefly.
   float ratio = 1, index = 0, index_end = 0, index_decay = 1;
@@ -40,16 +47,26 @@ struct Patch {
   float gain = 1;
 };
 
-// One drum: a sine whose pitch falls from `tone_start` to `tone_end` (time constant
-// `tone_drop`), and noise through a filter, each with its own decay (the time to fall by
-// 60 dB).
+// One drum: a tone whose pitch glides from `tone_start` to `tone_end` (time constant
+// `tone_drop`; down for a drum's skin, up for a cuica's), and noise through a filter, each
+// with its own decay (the time to fall by 60 dB). Both rise over `attack` (at once when 0)
+// and hold their level for `hold` seconds before they decay.
 struct Drum {
   float tone_start = 0, tone_end = 0;  // Hz; 0: no tone
-  float tone_drop = 0.05f;             // time constant of the pitch's fall
+  float tone_drop = 0.05f;             // time constant of the pitch's glide
   float tone_decay = 0.1f, tone_level = 0;
+  // The tone is a sine, or with an index a sine modulated by a sine at `tone_ratio` times
+  // its pitch: partials at whole multiples for ratio 1 (a squeak), inharmonic ones for
+  // other ratios (a bell's ping).
+  float tone_ratio = 1, tone_index = 0;
   float noise_decay = 0.1f, noise_level = 0;
+  // A metallic bank: six square waves from `metal_hz` up at a cymbal's inharmonic ratios,
+  // its many partials taking `metal_mix` of the filtered part (the noise the rest) under
+  // the noise's level and decay. 0 Hz: none.
+  float metal_hz = 0, metal_mix = 0;
   Filter noise_filter = Filter::High;
   float noise_cutoff = 5000, noise_q = 0.7f;
+  float attack = 0, hold = 0;
   uint8_t choke = 0;  // drums of one group (not 0) cut each other off: the hi-hats
   float gain = 1;
 };

@@ -311,6 +311,9 @@ struct TuneSynth::Voice {
   float ratio2 = 1, cutoff = 1000;
   float last_semis = 1e9f, last_f_level = -1;
 
+  // The waveshaper's drive at the block's start, its step a sample, its fall a block.
+  float drive = 0, drive_step = 0, k_drive = 1;
+
   // FM
   float index = 0, index_step = 0, k_index = 0;
   float tine = 0, tine_step = 0, k_tine = 0;
@@ -318,6 +321,8 @@ struct TuneSynth::Voice {
   float tone = 0, tone_step = 0, k_tone = 0;
   float hiss = 0, hiss_step = 0, k_hiss = 0;
   float hz = 0, k_drop = 0;
+  // the metallic bank's phases and steps a sample, in 2^32ths of a cycle
+  uint32_t metal_p[6] = {}, metal_d[6] = {};
 
   // The level through the block (from `amp`, `amp_step` a sample), and the filter: a
   // state-variable filter in trapezoidal form, its two states and its step written out
@@ -713,6 +718,23 @@ inline float PhaseAfterBlock(float p, float dt) {
   return Fraction(p + static_cast<float>(kBlock) * dt);
 }
 
+// The waveshaper: the block's mix driven into a soft clipper, tanh(x) as the rational
+// x (27 + x^2) / (27 + 9 x^2), which meets +-1 smoothly at x = +-3 and stays there.
+void Shape(TuneSynth::Voice& v) {
+  float* const pre = v.pre;
+  F4 drive = v.drive + kRamp * v.drive_step;
+  const F4 step = Splat(4 * v.drive_step);
+  for (int k = 0; k < kBlock / 4; ++k) {
+    F4 x = Load4(pre + 4 * k) * drive;
+    x = x > 3.0f ? Splat(3) : x;
+    x = x < -3.0f ? Splat(-3) : x;
+    const F4 x2 = x * x;
+    Store4(pre + 4 * k, x * (27.0f + x2) / (27.0f + 9.0f * x2));
+    drive += step;
+  }
+  v.drive += kBlock * v.drive_step;
+}
+
 // The kernels below copy what they use of the voice into locals first: their stores
 // could otherwise be taken to change the voice, and every step would read it again.
 template <Wave W1, Wave W2, bool Noise>
@@ -742,6 +764,7 @@ void RenderSubtractive(TuneSynth::Voice& v, float*) {
   }
   if constexpr (kJumps<W1>) SmoothJumps<W1>(pre, phases1, d1, v.inv1, width, 1);
   if constexpr (kJumps<W2>) SmoothJumps<W2>(pre, phases2, d2, v.inv2, width, level2);
+  if (v.drive > 0) Shape(v);
   v.noise = seeds;
   v.p1 = PhaseAfterBlock(v.p1, d1);
   v.p2 = PhaseAfterBlock(v.p2, d2);
@@ -785,15 +808,45 @@ void RenderFm(TuneSynth::Voice& v, float* mix) {
   }
 }
 
-// A drum: its noise goes through the filter, its tone past it; a part that has died away
-// (or never sounds in this drum) costs nothing.
-template <bool Tone, bool Hiss>
+// The metallic bank's six square waves, as ratios to the lowest: the inharmonic spread of a
+// classic drum machine's cymbal, whose partials (and their odd harmonics) crowd together
+// high up into a metallic shimmer once filtered.
+constexpr float kMetalRatios[6] = {1.0f, 1.4827f, 1.8003f, 2.546f, 2.6303f, 3.8967f};
+// What brings the six squares' sum (6 units of power) to the noise's power (a third).
+constexpr float kMetalScale = 0.2357f;
+
+// A drum: its noise (and metallic bank) goes through the filter, its tone past it; a part
+// that has died away (or never sounds in this drum) costs nothing.
+template <bool Tone, bool Hiss, bool Metal, bool FmTone>
 void DrumBlock(TuneSynth::Voice& v, float* mix) {
   if constexpr (Hiss) {
     U4 seeds = v.noise;
     Ramp hiss(v.hiss, v.hiss_step);
     float* const pre = v.pre;
-    for (int k = 0; k < kBlock / 4; ++k) Store4(pre + 4 * k, hiss.Next() * Noise4(seeds));
+    if constexpr (Metal) {
+      // A square is +1 in the first half of its cycle and -1 in the second: its phase's top
+      // bit says which. The six add up as whole numbers, 6 less twice the count of those
+      // in their second half; they are counted a square at a time through the block.
+      I4 second_halves[kBlock / 4] = {};
+      for (int i = 0; i < 6; ++i) {
+        const uint32_t d = v.metal_d[i];
+        U4 phase = v.metal_p[i] + U4{0, d, 2 * d, 3 * d};
+        const U4 step = U4{} + 4 * d;
+#pragma GCC unroll 16
+        for (I4& count : second_halves) {
+          count += reinterpret_cast<I4>(phase) >> 31;  // -1 in the second half
+          phase += step;
+        }
+        v.metal_p[i] += static_cast<uint32_t>(kBlock) * d;
+      }
+      const float metal = v.kit->metal_mix * kMetalScale, noise = 1 - v.kit->metal_mix;
+      for (int k = 0; k < kBlock / 4; ++k) {
+        const F4 squares = __builtin_convertvector(6 + 2 * second_halves[k], F4);
+        Store4(pre + 4 * k, hiss.Next() * (noise * Noise4(seeds) + metal * squares));
+      }
+    } else {
+      for (int k = 0; k < kBlock / 4; ++k) Store4(pre + 4 * k, hiss.Next() * Noise4(seeds));
+    }
     v.noise = seeds;
     v.hiss += kBlock * v.hiss_step;
   }
@@ -801,9 +854,22 @@ void DrumBlock(TuneSynth::Voice& v, float* mix) {
     const F4 step = Splat(4 * v.d1);
     F4 phase = PhaseQuad(v.p1, v.d1, 0);
     Ramp tone(v.tone, v.tone_step), amp(v.amp, v.amp_step);
-    for (int k = 0; k < kBlock / 4; ++k) {
-      Store4(mix + 4 * k, Load4(mix + 4 * k) + tone.Next() * SineAny4(phase) * amp.Next());
-      phase += step;
+    if constexpr (FmTone) {
+      const float index = v.kit->tone_index;
+      const F4 step_m = Splat(4 * v.dm);
+      F4 modulator = PhaseQuad(v.pm, v.dm, 0);
+      for (int k = 0; k < kBlock / 4; ++k) {
+        const F4 s = SineAny4(phase + index * SineAny4(modulator));
+        Store4(mix + 4 * k, Load4(mix + 4 * k) + tone.Next() * s * amp.Next());
+        phase += step;
+        modulator += step_m;
+      }
+      v.pm = PhaseAfterBlock(v.pm, v.dm);
+    } else {
+      for (int k = 0; k < kBlock / 4; ++k) {
+        Store4(mix + 4 * k, Load4(mix + 4 * k) + tone.Next() * SineAny4(phase) * amp.Next());
+        phase += step;
+      }
     }
     v.tone += kBlock * v.tone_step;
   }
@@ -814,17 +880,23 @@ bool Sounding(float level, float step) {
   return level != 0 || step != 0;
 }
 
+// DrumBlock for what of the drum sounds: [tone][hiss][metal][FM tone].
+using DrumFn = void (*)(TuneSynth::Voice&, float*);
+constexpr DrumFn kDrumBlocks[2][2][2][2] = {
+    {{{&DrumBlock<false, false, false, false>, &DrumBlock<false, false, false, false>},
+      {&DrumBlock<false, false, false, false>, &DrumBlock<false, false, false, false>}},
+     {{&DrumBlock<false, true, false, false>, &DrumBlock<false, true, false, false>},
+      {&DrumBlock<false, true, true, false>, &DrumBlock<false, true, true, false>}}},
+    {{{&DrumBlock<true, false, false, false>, &DrumBlock<true, false, false, true>},
+      {&DrumBlock<true, false, false, false>, &DrumBlock<true, false, false, true>}},
+     {{&DrumBlock<true, true, false, false>, &DrumBlock<true, true, false, true>},
+      {&DrumBlock<true, true, true, false>, &DrumBlock<true, true, true, true>}}},
+};
+
 void RenderDrum(TuneSynth::Voice& v, float* mix) {
   const bool tone = Sounding(v.tone, v.tone_step), hiss = Sounding(v.hiss, v.hiss_step);
-  if (tone && hiss) {
-    DrumBlock<true, true>(v, mix);
-  } else if (tone) {
-    DrumBlock<true, false>(v, mix);
-  } else if (hiss) {
-    DrumBlock<false, true>(v, mix);
-  } else {
-    DrumBlock<false, false>(v, mix);
-  }
+  const bool metal = v.kit->metal_hz > 0, fm = v.kit->tone_index > 0;
+  kDrumBlocks[tone][hiss][metal][fm](v, mix);
 }
 
 using RenderFn = void (*)(TuneSynth::Voice&, float*);
@@ -915,6 +987,7 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.level = 0;
     x.f_level = 0;
     x.p1 = x.p2 = x.pm = 0;
+    for (uint32_t& p : x.metal_p) p = 0;
   }
   x.serial = ++serial;
   x.channel = static_cast<uint8_t>(ch);
@@ -933,6 +1006,11 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.k_drop = GlidePerTick(kit->tone_drop);
     x.k_tone = FallPerTick(kit->tone_decay);
     x.k_hiss = FallPerTick(kit->noise_decay);
+    x.attack_step = kit->attack > kTick ? kTick / kit->attack : 1;
+    for (int i = 0; i < 6; ++i) {
+      const float cycles = PhaseStep(kit->metal_hz * kMetalRatios[i] / kRate);
+      x.metal_d[i] = static_cast<uint32_t>(cycles * 4294967296.0f);
+    }
     x.stage = kAttack;
     x.filtered = true;
     SetFilter(x, kit->noise_filter, kit->noise_cutoff, kit->noise_q);
@@ -955,6 +1033,9 @@ void TuneSynth::Engine::NoteOn(int ch, int note, int velocity) {
     x.last_semis = 1e9f;
     x.last_f_level = -1;
     x.k_f_decay = GlidePerTick(p.f_decay);
+    x.drive = p.drive * (1 - p.drive_vel + p.drive_vel * static_cast<float>(velocity) / 127.0f);
+    x.drive_step = 0;
+    x.k_drive = p.drive_decay > 0 ? FallPerTick(p.drive_decay) : 1;
     if (p.kind == Kind::Fm) {
       // High notes get less modulation: their sidebands would pass the top of the band.
       const float scale = std::clamp((96.0f - static_cast<float>(note)) / 36.0f, 0.1f, 1.0f);
@@ -988,9 +1069,13 @@ void TuneSynth::Engine::UpdateVoice(int v) {
   if (x.drum) {
     const Drum& d = *x.kit;
     if (x.stage == kAttack) {  // struck: the tone and the noise rise through this block
-      x.stage = kDecay;
-      x.tone_step = ((d.tone_start > 0 ? d.tone_level : 0) - x.tone) / kBlock;
-      x.hiss_step = (d.noise_level - x.hiss) / kBlock;
+      // (or the blocks of the drum's attack)
+      x.level = std::min(1.0f, x.level + x.attack_step);
+      if (x.level >= 1) x.stage = kDecay;
+      x.tone_step = ((d.tone_start > 0 ? d.tone_level * x.level : 0) - x.tone) / kBlock;
+      x.hiss_step = (d.noise_level * x.level - x.hiss) / kBlock;
+    } else if (x.age < d.hold) {  // held at its level
+      x.tone_step = x.hiss_step = 0;
     } else {
       // A part that has died away (under the 16-bit floor) stops at 0, and costs nothing
       // from then on.
@@ -1004,6 +1089,7 @@ void TuneSynth::Engine::UpdateVoice(int v) {
     }
     x.hz = d.tone_end + (x.hz - d.tone_end) * x.k_drop;
     x.d1 = PhaseStep(x.hz / kRate);
+    if (d.tone_index > 0) x.dm = PhaseStep(x.d1 * d.tone_ratio);
     target = x.finishing ? 0 : x.gain;
   } else {
     const Patch& p = *x.patch;
@@ -1077,6 +1163,7 @@ void TuneSynth::Engine::UpdateVoice(int v) {
         x.d2 = PhaseStep(x.d1 * x.ratio2);
         x.inv2 = 1.0f / x.d2;
       }
+      if (x.drive > 0) x.drive_step = (x.drive * x.k_drive - x.drive) / kBlock;
       // A new cutoff when the envelope has moved it by more than 0.3 % (unheard).
       if (x.last_f_level < 0 || std::fabs(x.f_level - x.last_f_level) * p.env_octaves > 0.004f) {
         x.last_f_level = x.f_level;
