@@ -22,6 +22,8 @@ snapshot() {
 as_player() { runuser -l player -c "$1"; }  # a login shell, with the user's PATH
 
 id player >/dev/null 2>&1 || useradd --create-home player
+# man-db makes its cache on its first run, which the package's manual page would trigger.
+if command -v mandb >/dev/null; then mandb --quiet; fi
 snapshot >"$work/before"
 
 step "apt-get install $(basename "$deb")"

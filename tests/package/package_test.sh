@@ -156,10 +156,13 @@ man_version=$(gzip -dc "$root/usr/share/man/man6/zanthor.6.gz" | sed -n 's/^\.TH
 # --- The packaged program plays, from its packaged data. ------------------------------------
 # (Installed, it finds that folder itself; here it is told where the unpacked copy is.)
 game=$work/game
-cp -r "$root/usr/share/games/zanthor" "$game"
-printf '1 ctrl\n30\n' | (cd / && "$root/usr/games/zanthor" --headless --folder "$game" \
-  --input - --trace "$work/trace.jsonl") || fail "the packaged program does not play"
-[ "$(wc -l <"$work/trace.jsonl")" -ge 31 ] || fail "the trace is short: $(wc -l <"$work/trace.jsonl") lines"
+if cp -r "$root/usr/share/games/zanthor" "$game" &&
+  printf '1 ctrl\n30\n' | (cd / && "$root/usr/games/zanthor" --headless --folder "$game" \
+    --input - --trace "$work/trace.jsonl"); then
+  [ "$(wc -l <"$work/trace.jsonl")" -ge 31 ] || fail "a short trace: $(wc -l <"$work/trace.jsonl") lines"
+else
+  fail "the packaged program does not play from its packaged data"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "package test: $failures failed" >&2
