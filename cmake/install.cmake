@@ -19,7 +19,8 @@ endif()
 target_compile_definitions(zanthor_core PRIVATE
   ZANTHOR_INSTALLED_DATA_DIR="${ZANTHOR_INSTALLED_DATA_DIR}")
 
-# The menu icon at every size the desktop asks for, each drawn at its size from the ship art.
+# The menu icon at every size the desktop asks for, each drawn at its size from the ship art
+# (and data/zanthor.svg, the same ship as shapes, for any other size).
 set(ZANTHOR_ICON_SIZES 16 24 32 48 64 128 256)
 file(GLOB ZANTHOR_ICON_ART_SOURCES CONFIGURE_DEPENDS tools/pictures/*.cpp)
 list(FILTER ZANTHOR_ICON_ART_SOURCES EXCLUDE REGEX "/gen_pictures\\.cpp$")
@@ -67,6 +68,7 @@ foreach(size IN LISTS ZANTHOR_ICON_SIZES)
   install(FILES ${CMAKE_BINARY_DIR}/icons/zanthor-${size}.png RENAME zanthor.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES data/zanthor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/invalid.zanthor.Zanthor.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_BINARY_DIR}/zanthor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

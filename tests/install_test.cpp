@@ -1,6 +1,7 @@
 // The installed program finds its data in its share folder and keeps its record in the
 // user's data folder.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -17,28 +18,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Shell(const std::string& command) {
-  return std::system(command.c_str());
-}
+int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST(Install, PutsEverythingInItsPlaceAndRunsFromThere) {
   const zanthor::test::TempFolder install("install");
   const fs::path& root = install.path();
-  ASSERT_EQ(
-      Shell("cmake --install " ZANTHOR_BUILD_DIR " --prefix " + root.string() + " >/dev/null"), 0);
-  for (const char* f :
-       {"bin/zanthor", "share/zanthor/vorx.bmp", "share/zanthor/back.bmp",
-        "share/applications/zanthor.desktop", "share/icons/hicolor/32x32/apps/zanthor.png",
-        "share/icons/hicolor/256x256/apps/zanthor.png",
-        "share/metainfo/invalid.zanthor.Zanthor.metainfo.xml", "share/man/man6/zanthor.6.gz"}) {
+  ASSERT_EQ(Shell("cmake --install " ZANTHOR_BUILD_DIR " --prefix " + root.string() + " >/dev/null"), 0);
+  for (const char* f : {"bin/zanthor", "share/zanthor/vorx.bmp", "share/zanthor/back.bmp",
+                        "share/applications/zanthor.desktop",
+                        "share/icons/hicolor/32x32/apps/zanthor.png",
+                        "share/icons/hicolor/256x256/apps/zanthor.png",
+                        "share/icons/hicolor/scalable/apps/zanthor.svg",
+                        "share/metainfo/invalid.zanthor.Zanthor.metainfo.xml",
+                        "share/man/man6/zanthor.6.gz"}) {
     EXPECT_TRUE(fs::exists(root / f)) << f;
   }
   const fs::path home = root / "data-home";
   const fs::path trace = root / "trace.jsonl";
-  ASSERT_EQ(
-      Shell("printf '1 ctrl\\n3\\n' | XDG_DATA_HOME=" + home.string() + " " +
-            (root / "bin/zanthor").string() + " --headless --input - --trace " + trace.string()),
-      0);
+  ASSERT_EQ(Shell("printf '1 ctrl\\n3\\n' | XDG_DATA_HOME=" + home.string() + " " +
+                  (root / "bin/zanthor").string() + " --headless --input - --trace " +
+                  trace.string()),
+            0);
   EXPECT_EQ(fs::file_size(home / "zanthor" / "vorx.dat"), 8u);
   EXPECT_FALSE(fs::exists(root / "share/zanthor/vorx.dat"));
   std::ifstream in(trace);

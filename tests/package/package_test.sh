@@ -72,6 +72,7 @@ expected=(
   ./usr/share/games/zanthor/{Extend.wav,bomb.wav,shot.wav,soul.wav,bgm.mid}
   ./usr/share/games/zanthor/{vorx.bmp,vorxm.bmp,back.bmp,black.bmp,zanthor-icon.bmp}
   ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/zanthor.png
+  ./usr/share/icons/hicolor/scalable/apps/zanthor.svg
   ./usr/share/man/man6/zanthor.6.gz
   ./usr/share/metainfo/invalid.zanthor.Zanthor.metainfo.xml
 )
@@ -101,7 +102,7 @@ grep -q -E 'ZANTHOR_INSTALLED_DATA_DIR=[\"]+/usr/share/games/zanthor[\"]+ ' \
   "$work/build/compile_commands.json" ||
   fail "the program was not built to look in /usr/share/games/zanthor"
 # Each icon is as large as its folder says (the PNG header's width and height).
-for dir in "$root"/usr/share/icons/hicolor/*x*; do
+for dir in "$root"/usr/share/icons/hicolor/*x[0-9]*; do
   size=${dir##*/}
   png=$dir/apps/zanthor.png
   [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png: not a PNG"
