@@ -1,7 +1,7 @@
 # The Debian package, made by CPack's DEB generator from a build configured with
 # -DZANTHOR_DEB=ON (./setup.sh deb does it all):
-#   cmake -S . -B build-deb -DZANTHOR_DEB=ON && cmake --build build-deb --target zanthor menu_icons
-#   cpack --config build-deb/CPackConfig.cmake -B build-deb     -> build-deb/zanthor_VERSION_amd64.deb
+#   cmake -S . -B build-deb -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF && cmake --build build-deb
+#   cpack --config build-deb/CPackConfig.cmake -B build-deb   -> build-deb/zanthor_VERSION_amd64.deb
 # The install layout is cmake/install.cmake's; this adds what a Debian package carries
 # besides (copyright, changelog), the distribution's hardening flags, and the control fields.
 if(NOT ZANTHOR_DEB)
