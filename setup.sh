@@ -2,6 +2,7 @@
 # Sets ZANTHOR up on a Debian or Ubuntu machine and then plays or tests it.
 #   ./setup.sh play   install what the game needs, build the game, start it
 #   ./setup.sh test   install what the tests need too, build everything, run every test
+#   ./setup.sh deb    install what packaging needs, build build-deb/zanthor_VERSION_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +19,11 @@ TEST_PACKAGES=(
   nlohmann-json3-dev                         # the tests read traces as JSON
   xvfb xdotool imagemagick                   # the real-window test
   clang libclang-rt-dev                      # the fuzzers
+)
+# What the Debian package needs besides: its build, and the distribution's checks of it.
+DEB_PACKAGES=(
+  dpkg-dev                                   # dpkg-shlibdeps and dpkg-buildflags
+  lintian appstream desktop-file-utils       # the package test's checks
 )
 
 # install_missing PACKAGE...: installs the packages that are not installed yet, through
@@ -59,7 +65,7 @@ case "$ACTION" in
     exec build/zanthor
     ;;
   test)
-    install_missing "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     configure build -DZANTHOR_TESTS=ON -DZANTHOR_BENCH=ON
     cmake --build build -j "$(nproc)"
     # The tests run in a temporary folder of their own, which must be empty again at the
@@ -82,8 +88,15 @@ case "$ACTION" in
     rmdir "$scratch"
     echo "setup: every test passed"
     ;;
+  deb)
+    install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    configure build-deb -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF
+    cmake --build build-deb -j "$(nproc)"
+    cpack --config build-deb/CPackConfig.cmake -B build-deb >/dev/null
+    ls build-deb/zanthor_*_amd64.deb
+    ;;
   *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|test|deb" >&2
     exit 2
     ;;
 esac

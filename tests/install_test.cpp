@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/bmp.h"
+#include "platform/png.h"
 #include "test_support.h"
 
 namespace {
@@ -23,7 +26,11 @@ TEST(Install, PutsEverythingInItsPlaceAndRunsFromThere) {
   ASSERT_EQ(Shell("cmake --install " ZANTHOR_BUILD_DIR " --prefix " + root.string() + " >/dev/null"), 0);
   for (const char* f : {"bin/zanthor", "share/zanthor/vorx.bmp", "share/zanthor/back.bmp",
                         "share/applications/zanthor.desktop",
-                        "share/icons/hicolor/32x32/apps/zanthor.png"}) {
+                        "share/icons/hicolor/32x32/apps/zanthor.png",
+                        "share/icons/hicolor/256x256/apps/zanthor.png",
+                        "share/icons/hicolor/scalable/apps/zanthor.svg",
+                        "share/metainfo/invalid.zanthor.Zanthor.metainfo.xml",
+                        "share/man/man6/zanthor.6.gz"}) {
     EXPECT_TRUE(fs::exists(root / f)) << f;
   }
   const fs::path home = root / "data-home";
@@ -40,6 +47,17 @@ TEST(Install, PutsEverythingInItsPlaceAndRunsFromThere) {
   std::getline(in, second);
   const std::string share = fs::weakly_canonical(root / "share/zanthor").string();
   EXPECT_NE(second.find("open \\\"" + share + "\\\\bgm.mid\\\""), std::string::npos) << second;
+}
+
+// The menu shows at 32 pixels exactly the icon the window carries.
+TEST(Install, MenuIconAt32IsTheWindowIcon) {
+  zanthor::Surface icon;
+  std::string error;
+  ASSERT_TRUE(zanthor::LoadBmpFile(ZANTHOR_BUILD_DIR "/zanthor-icon.bmp", icon, error)) << error;
+  std::ifstream in(ZANTHOR_BUILD_DIR "/icons/zanthor-32.png", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(png, zanthor::EncodePngKeyed(icon, 0xFF00FF));
 }
 
 TEST(CommandLine, HelpVersionAndBadOptions) {

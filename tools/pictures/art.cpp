@@ -405,8 +405,8 @@ void Image::Clear(int x, int y) {
   on[static_cast<size_t>(y * w + x)] = 0;
 }
 
-Canvas::Canvas(int w, int h, int ss)
-    : w_(w), h_(h), ss_(ss), samples_(static_cast<size_t>(w * ss * h * ss)) {}
+Canvas::Canvas(int w, int h, int ss, float zoom)
+    : w_(w), h_(h), ss_(ss), zoom_(zoom), samples_(static_cast<size_t>(w * ss * h * ss)) {}
 
 void Canvas::Place(Vec origin, float angle, float scale) {
   origin_ = origin;
@@ -423,7 +423,7 @@ void Canvas::Visit(const Shape& shape, F&& f) {
                           {shape.box.x1, shape.box.y1}};
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (Vec c : corners) {
-    const Vec p = origin_ + Rotate(c * scale_, angle_);
+    const Vec p = (origin_ + Rotate(c * scale_, angle_)) * zoom_;
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);
@@ -437,7 +437,8 @@ void Canvas::Visit(const Shape& shape, F&& f) {
   const int j1 = std::min(sh - 1, static_cast<int>(std::ceil(y1 * fs)) + 1);
   for (int j = j0; j <= j1; ++j) {
     for (int i = i0; i <= i1; ++i) {
-      const Vec p{(static_cast<float>(i) + 0.5f) / fs, (static_cast<float>(j) + 0.5f) / fs};
+      const Vec p = Vec{(static_cast<float>(i) + 0.5f) / fs, (static_cast<float>(j) + 0.5f) / fs} *
+                    (1 / zoom_);
       const Vec local = Rotate(p - origin_, -angle_) * (1 / scale_);
       const float d = shape.d(local);
       if (d < 0) f(samples_[static_cast<size_t>(j * sw + i)], local, -d * scale_);
@@ -469,7 +470,9 @@ Image Canvas::Resolve(const Finish& finish) const {
   const float Hx = hx0 / hn, Hy = hy0 / hn, Hz = hz0 / hn;
   const float ambient = 0.32f;
   const int k = std::max(1, ss_ / 2);
-  const float span = 2.0f * static_cast<float>(k) / static_cast<float>(ss_);
+  // The height differences are taken over `span` units of the drawing, so a zoomed picture
+  // shows the same slopes.
+  const float span = 2.0f * static_cast<float>(k) / static_cast<float>(ss_) / zoom_;
 
   auto height_at = [&](int i, int j, float own) {
     if (i < 0 || j < 0 || i >= sw || j >= sh) return own;
@@ -524,7 +527,9 @@ Image Canvas::Resolve(const Finish& finish) const {
     }
   }
 
-  if (finish.outline_reach > 0) {
+  // The outline grows one ring of pixels at a time, each ring taking a little of the colour
+  // inside it.
+  for (int pass = 0; finish.outline_reach > 0 && pass < finish.outline_width; ++pass) {
     std::vector<uint8_t> ring(img.on.size(), 0);
     std::vector<Rgb> ring_colour(img.on.size());
     for (int y = 0; y < h_; ++y) {

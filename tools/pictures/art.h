@@ -140,6 +140,7 @@ struct Image {
 struct Finish {
   Rgb outline = Hex(0x0B0A14);
   int outline_reach = 8;    // 0 none, 4 or 8 neighbours
+  int outline_width = 1;    // pixels of outline around the picture (large icons take more)
   float selout = 0.35f;     // outline takes this much of the darkened neighbour colour
   float coverage = 0.5f;    // part of a pixel that must be covered to make it opaque
   float edge_dark = 0.55f;  // how far half-covered pixels lean towards the outline colour
@@ -148,9 +149,11 @@ struct Finish {
 
 class Canvas {
  public:
-  // A picture of w x h pixels drawn with ss x ss samples per pixel.
-  Canvas(int w, int h, int ss);
-  // Local units map to pixels as origin + Rotate(local * scale, angle).
+  // A picture of w x h pixels drawn with ss x ss samples per pixel. `zoom` pixels make one
+  // unit of the drawing: the same art drawn larger, with its bevels, heights and light
+  // keeping their proportions (the menu icons at every size).
+  Canvas(int w, int h, int ss, float zoom = 1);
+  // Local units map to pixels as zoom * (origin + Rotate(local * scale, angle)).
   void Place(Vec origin, float angle = 0, float scale = 1);
   void Draw(const Shape& shape, const Look& look, Mode mode = Mode::kOver);
   void Erase(const Shape& shape);
@@ -162,6 +165,7 @@ class Canvas {
     bool on = false;
   };
   int w_, h_, ss_;
+  float zoom_;
   Vec origin_;
   float angle_ = 0;
   float scale_ = 1;

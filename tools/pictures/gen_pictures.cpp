@@ -106,9 +106,7 @@ Sheets DrawSheets() {
 }
 
 Surface DrawIcon() {
-  art::Finish f;
-  f.outline = art::Hex(0x07060C);
-  const art::Image ship = art::DrawShipScaled(art::kPi / 4, 1.08f, f);
+  const art::Image ship = art::DrawShipIcon(32);
   Surface icon;
   icon.Resize(32, 32);
   for (int y = 0; y < 32; ++y) {

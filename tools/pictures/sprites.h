@@ -10,6 +10,8 @@ namespace art {
 Image DrawShip(float angle);
 // The ship at another size on a 32 x 32 image (window icon, spare-ship badges).
 Image DrawShipScaled(float angle, float scale, const Finish& finish);
+// The menu icon, size x size: the ship turned to the upper right, drawn at that size.
+Image DrawShipIcon(int size);
 Image DrawAimSight();       // thin sight 128 pixels ahead of the ship
 Image DrawTargetReticle();  // where the thrown shot will burst
 Image DrawShot();           // the shot in flight

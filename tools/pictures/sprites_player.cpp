@@ -1,4 +1,5 @@
 // The player's side: the ship in its eight facings, the sights and the shot.
+#include <algorithm>
 #include <cmath>
 
 #include "sprites.h"
@@ -92,6 +93,18 @@ Image DrawShipScaled(float angle, float scale, const Finish& finish) {
   c.Place({16, 16}, angle, scale);
   PaintShip(c);
   return c.Resolve(finish);
+}
+
+Image DrawShipIcon(int size) {
+  // The 32-pixel drawing, zoomed: fewer samples per pixel where the pixels are many.
+  const float zoom = static_cast<float>(size) / 32;
+  Canvas c(size, size, size > 32 ? 4 : kSamples, zoom);
+  c.Place({16, 16}, kPi / 4, 1.08f);
+  PaintShip(c);
+  Finish f;
+  f.outline = Hex(0x07060C);
+  f.outline_width = std::max(1, size / 64);
+  return c.Resolve(f);
 }
 
 Image DrawShip(float angle) {

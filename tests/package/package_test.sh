@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the sources in a folder of its own and checks it as the
+# distribution checks its own: lintian, appstreamcli and desktop-file-validate, then what
+# the package holds (every path in Debian's places for a game, nothing else, no trace of
+# the build) and its control fields (the libraries the program loads and the fonts it
+# draws with as dependencies, one version everywhere).
+#
+#   tests/package/package_test.sh SOURCE_DIR
+#
+# Exits 77 (skipped) when the packaging tools are not installed (./setup.sh deb installs
+# them). Leaves nothing behind: everything it makes is in one temporary folder.
+set -euo pipefail
+
+src=$(cd "${1:?usage: package_test.sh SOURCE_DIR}" && pwd)
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian appstreamcli \
+            desktop-file-validate; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package test: $tool is missing (./setup.sh deb installs it); skipped"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# --- Build it as ./setup.sh deb does. --------------------------------------------------
+cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON \
+  -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; exit 1; }
+cmake --build "$work/build" -j "${ZANTHOR_PACKAGE_JOBS:-4}" >"$work/build.log" 2>&1 ||
+  { tail -n 50 "$work/build.log"; exit 1; }
+(cd "$work/build" && cpack -B "$work/out") >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+
+version=$(sed -n 's/^project(zanthor VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+deb=$work/out/zanthor_${version}_${arch}.deb
+[ -f "$deb" ] || { echo "FAIL: no $deb; cpack made:" >&2; ls "$work/out" >&2; exit 1; }
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+# --- The distribution's checks. ----------------------------------------------------------
+# Every tag lintian knows, down to the pedantic ones; an error or a warning fails.
+# (Its own temporary files go into our folder: it leaves some behind.)
+TMPDIR=$work lintian --display-info --pedantic --display-experimental --fail-on error,warning \
+  "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+grep -v 'root privileges' "$work/lintian.log" | sed 's/^/lintian: /' || true
+metainfo=$root/usr/share/metainfo/invalid.zanthor.Zanthor.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream metadata at ${metainfo#"$root"}"
+# --no-net: the screenshot's address is where a release puts it, not reachable from here.
+appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 || fail "appstreamcli validate: $(cat "$work/as.log")"
+# The tree as installed: the metadata's launchable, desktop file and icons must agree.
+appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$work/tree.log")"
+desktop=$root/usr/share/applications/zanthor.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate has hints: $out"
+
+# --- What the package holds. -------------------------------------------------------------
+expected=(
+  ./usr/games/zanthor
+  ./usr/share/applications/zanthor.desktop
+  ./usr/share/doc/zanthor/changelog.gz
+  ./usr/share/doc/zanthor/copyright
+  ./usr/share/games/zanthor/{Extend.wav,bomb.wav,shot.wav,soul.wav,bgm.mid}
+  ./usr/share/games/zanthor/{vorx.bmp,vorxm.bmp,back.bmp,black.bmp,zanthor-icon.bmp}
+  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/zanthor.png
+  ./usr/share/icons/hicolor/scalable/apps/zanthor.svg
+  ./usr/share/man/man6/zanthor.6.gz
+  ./usr/share/metainfo/invalid.zanthor.Zanthor.metainfo.xml
+)
+dpkg-deb -c "$deb" >"$work/contents"
+# Each line: mode owner size date time path.
+got_files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort)
+want_files=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$got_files" = "$want_files" ] ||
+  fail "the files differ from the expected ones:$(diff <(echo "$want_files") <(echo "$got_files") | grep '^[<>]')"
+awk '{ print $6 }' "$work/contents" | grep -E '^\./usr/local(/|$)|^\./(etc|opt|home|tmp|var)(/|$)' &&
+  fail "paths outside /usr's own folders (above)"
+# root owns everything; folders and the program 0755, every other file 0644.
+awk '$2 != "root/root" { print "owner: " $0 }
+     $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "folder mode: " $0 }
+     $1 ~ /^-/ && $6 == "./usr/games/zanthor" && $1 != "-rwxr-xr-x" { print "program mode: " $0 }
+     $1 ~ /^-/ && $6 != "./usr/games/zanthor" && $1 != "-rw-r--r--" { print "file mode: " $0 }
+     $1 !~ /^[-d]/ { print "neither file nor folder: " $0 }' "$work/contents" >"$work/modes"
+[ -s "$work/modes" ] && fail "ownership and modes: $(cat "$work/modes")"
+# No trace of where it was built: neither the sources' nor the build's folder, in any
+# file (the compressed ones unpacked).
+while IFS= read -r -d '' f; do
+  if [[ $f == *.gz ]]; then gzip -dc "$f"; else cat "$f"; fi |
+    grep -a -q -F -e "$src" -e "$work" && fail "${f#"$root"} names a build folder"
+done < <(find "$root" -type f -print0)
+# The program was built to look for its data where the package puts it.
+grep -q -E 'ZANTHOR_INSTALLED_DATA_DIR=[\"]+/usr/share/games/zanthor[\"]+ ' \
+  "$work/build/compile_commands.json" ||
+  fail "the program was not built to look in /usr/share/games/zanthor"
+# Each icon is as large as its folder says (the PNG header's width and height).
+for dir in "$root"/usr/share/icons/hicolor/*x[0-9]*; do
+  size=${dir##*/}
+  png=$dir/apps/zanthor.png
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png: not a PNG"
+  w=$(od -An -j16 -N4 -tu1 "$png" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  h=$(od -An -j20 -N4 -tu1 "$png" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  [ "${w}x${h}" = "$size" ] || fail "the $size icon is ${w}x${h}"
+done
+
+# --- The control fields. -----------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = zanthor ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+[ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Installed-Size)" ] || fail "no Installed-Size"
+# Depends as a list of package names (versions and alternatives aside).
+depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' | sed '/^$/d' | sort -u)
+for font in fonts-urw-base35 fonts-ipafont-mincho fonts-ipafont-gothic; do
+  grep -qx "$font" <<<"$depends" || fail "Depends lacks $font"
+done
+# Every library the program loads comes from a package it depends on, with a version.
+libs=$(LC_ALL=C readelf -d "$root/usr/games/zanthor" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[ -n "$libs" ] || fail "readelf found no libraries"
+for lib in $libs; do
+  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
+  [ -n "$path" ] || { fail "$lib is not installed here"; continue; }
+  # dpkg knows each file by the path its package gave, with or without /usr in front.
+  owner=
+  for p in "$path" "$(readlink -f "$path")"; do
+    for q in "$p" "${p#/usr}" "/usr$p"; do
+      owner=$(dpkg -S "$q" 2>/dev/null | sed -n 1p) && break 2
+    done
+  done
+  owner=${owner%%:*}
+  grep -qx "$owner" <<<"$depends" || fail "$lib comes from $owner, which Depends lacks"
+  field Depends | tr ',' '\n' | sed 's/^ *//' | awk -v o="$owner (>= " 'index($0, o) == 1 { n++ }
+    END { exit n ? 0 : 1 }' || fail "Depends has no version for $owner"
+done
+
+# --- One version everywhere. -------------------------------------------------------------
+program_version=$(cd / && "$root/usr/games/zanthor" --version)
+[ "$program_version" = "zanthor $version" ] || fail "--version says \"$program_version\""
+release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | sed -n 1p)
+[ "$release" = "$version" ] || fail "the newest release in the metadata is $release"
+changelog=$(gzip -dc "$root/usr/share/doc/zanthor/changelog.gz" | sed -n '1s/^zanthor (\([^)]*\)).*/\1/p')
+[ "$changelog" = "$version" ] || fail "the changelog's newest entry is $changelog"
+man_version=$(gzip -dc "$root/usr/share/man/man6/zanthor.6.gz" | sed -n 's/^\.TH .*"zanthor \([^"]*\)".*/\1/p')
+[ "$man_version" = "$version" ] || fail "the manual page is of version $man_version"
+
+# --- The packaged program plays, from its packaged data. ------------------------------------
+# (Installed, it finds that folder itself; here it is told where the unpacked copy is.)
+game=$work/game
+if cp -r "$root/usr/share/games/zanthor" "$game" &&
+  printf '1 ctrl\n30\n' | (cd / && "$root/usr/games/zanthor" --headless --folder "$game" \
+    --input - --trace "$work/trace.jsonl"); then
+  [ "$(wc -l <"$work/trace.jsonl")" -ge 31 ] || fail "a short trace: $(wc -l <"$work/trace.jsonl") lines"
+else
+  fail "the packaged program does not play from its packaged data"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "package test: $failures failed" >&2
+  exit 1
+fi
+echo "package test: passed"
