@@ -1,0 +1,56 @@
+# Shared by bench/start_quit.sh, bench/latency.sh and bench/start_profile.sh: a scratch
+# folder, a virtual X server of our own (tests/e2e/xvfb.sh, no window manager), a game
+# folder with the build's files, and the medians of the probe's figures.
+# Source it with BUILD set to the build folder; it sets WORK, PROBE, GAME.
+PROBE=$BUILD/x11_probe
+GAME=$BUILD/zanthor
+[ -x "$GAME" ] || { echo "${0##*/}: no $GAME (build first)" >&2; exit 2; }
+[ -x "$PROBE" ] || {
+  echo "${0##*/}: no $PROBE (apt-get install libx11-dev libxtst-dev libxdamage-dev," \
+    "then build again)" >&2
+  exit 2
+}
+command -v Xvfb >/dev/null || { echo "${0##*/}: needs Xvfb (apt-get install xvfb)" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-probe.XXXXXX")
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb.sh"
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  [ -n "${KEEP:-}" ] && echo "kept $WORK" >&2 || rm -rf "$WORK"
+}
+trap cleanup EXIT
+start_xvfb "$WORK" || { echo "${0##*/}: no virtual X server could be started" >&2; exit 1; }
+# The game's record and the user's files stay in the scratch folder.
+export XDG_DATA_HOME=$WORK/data HOME=$WORK/home
+mkdir -p "$XDG_DATA_HOME" "$HOME"
+
+# game_folder NAME: a fresh folder with the build's pictures, sounds and tune, and a
+# record of zeros (speed 0, no high score); prints its path.
+game_folder() {
+  local dir=$WORK/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$BUILD"/*.bmp "$BUILD"/*.wav "$BUILD"/*.mid "$dir"/
+  printf '\0\0\0\0\0\0\0\0' >"$dir/vorx.dat"
+  echo "$dir"
+}
+
+# summary TITLE FILE FIGURE...: the median, lowest and highest of each FIGURE over the runs
+# in FILE (lines "NAME MS", as the probe prints them).
+summary() {
+  local title=$1 file=$2
+  shift 2
+  echo "$title"
+  local name
+  for name in "$@"; do
+    awk -v n="$name" '$1 == n { print $2 }' "$file" | sort -g | awk -v n="$name" '
+      { v[NR] = $1 }
+      END {
+        if (NR == 0) { printf "  %-20s (none)\n", n; exit }
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        unit = n ~ /^(presses|discarded|wrong_way)$/ ? "   " : " ms"
+        printf "  %-22s median %8.2f%s   (lowest %.2f, highest %.2f; %d runs)\n", n, m, unit, v[1], v[NR], NR
+      }'
+  done
+}
