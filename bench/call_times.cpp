@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ int64_t Now() {
 struct Entry {
   const char* name;
   int64_t start, end;
+  char file[40];  // for an opened file: its name
 };
 // Fixed room, no allocation: the wrapped calls happen on the game's own paths.
 std::array<Entry, 512> entries;
@@ -44,7 +46,8 @@ class Span {
  public:
   Span(const char* name, int& count) : name_(name), keep_(count++ < kCallsKept), start_(Now()) {}
   ~Span() {
-    if (keep_ && used < static_cast<int>(entries.size())) entries[used++] = {name_, start_, Now()};
+    if (keep_ && used < static_cast<int>(entries.size()))
+      entries[used++] = {name_, start_, Now(), {}};
   }
   Span(const Span&) = delete;
   Span& operator=(const Span&) = delete;
@@ -74,12 +77,75 @@ __attribute__((destructor)) void Unloaded() {
     if (n > 0 && write(fd, line, static_cast<size_t>(n)) < 0) return;
   };
   put("loaded", loaded_at, loaded_at);
-  for (int i = 0; i < used; ++i) put(entries[i].name, entries[i].start, entries[i].end);
+  char label[64];
+  for (int i = 0; i < used; ++i) {
+    const char* name = entries[i].name;
+    if (entries[i].file[0]) {
+      std::snprintf(label, sizeof label, "%s:%s", name, entries[i].file);
+      name = label;
+    }
+    put(name, entries[i].start, entries[i].end);
+  }
   put("exit", end, end);
   close(fd);
 }
 
+// The game's own files and the font files, by the ends of their names: their opening
+// marks where the game is on the time line.
+bool Marked(const char* path) {
+  static const char* const kEnds[] = {".bmp", ".wav", ".mid", ".dat", ".otf",
+                                      ".ttf", ".ttc", ".t1",  ".pfb"};
+  const size_t n = std::strlen(path);
+  for (const char* end : kEnds) {
+    const size_t e = std::strlen(end);
+    if (n >= e && std::strcmp(path + n - e, end) == 0) return true;
+  }
+  return false;
+}
+
+void MarkOpen(const char* path) {
+  if (!path || !Marked(path) || used >= static_cast<int>(entries.size())) return;
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  const int64_t t = Now();
+  Entry& e = entries[used++];
+  e = {"open", t, t, {}};
+  std::snprintf(e.file, sizeof e.file, "%s", base);
+}
+
 }  // namespace
+
+// Opening files: open and fopen, as the game and its libraries call them.
+extern "C" int open(const char* path, int flags, ...) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(list, int)) : 0;
+  va_end(list);
+  MarkOpen(path);
+  return real(path, flags, mode);
+}
+extern "C" int open64(const char* path, int flags, ...) {
+  static const auto real =
+      reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(list, int)) : 0;
+  va_end(list);
+  MarkOpen(path);
+  return real(path, flags, mode);
+}
+extern "C" FILE* fopen(const char* path, const char* mode) {
+  static const auto real = reinterpret_cast<decltype(&fopen)>(dlsym(RTLD_NEXT, "fopen"));
+  MarkOpen(path);
+  return real(path, mode);
+}
+extern "C" FILE* fopen64(const char* path, const char* mode) {
+  static const auto real = reinterpret_cast<decltype(&fopen64)>(dlsym(RTLD_NEXT, "fopen64"));
+  MarkOpen(path);
+  return real(path, mode);
+}
 
 // WRAP(RETURN, NAME, (PARAMETERS), (ARGUMENTS)): NAME timed around the real one.
 #define WRAP(ret, name, params, args)                                                    \

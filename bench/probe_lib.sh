@@ -21,9 +21,11 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb "$WORK" || { echo "${0##*/}: no virtual X server could be started" >&2; exit 1; }
-# The game's record and the user's files stay in the scratch folder.
-export XDG_DATA_HOME=$WORK/data HOME=$WORK/home
+# The game's record and the user's files stay in the scratch folder, and so do the sound
+# libraries' run-time files (PulseAudio's client makes a folder in /tmp without one).
+export XDG_DATA_HOME=$WORK/data HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_DATA_HOME" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # game_folder NAME: a fresh folder with the build's pictures, sounds and tune, and a
 # record of zeros (speed 0, no high score); prints its path.

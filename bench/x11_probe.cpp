@@ -245,6 +245,8 @@ bool ShowsTitle(Display* display, Window window) {
       if (y >= 54 && c == kPaleYellow) ++yellow;
     }
   }
+  if (verbose)
+    std::printf("#   title region: %d lavender, %d pale yellow pixels\n", lavender, yellow);
   return lavender >= 1500 && yellow >= 800;
 }
 
@@ -308,7 +310,9 @@ ShipPicture Cut(const Picture& band, const Picture& background, int from, int to
 // --- the run ------------------------------------------------------------------------------
 
 struct Figures {
-  int64_t created = 0, mapped = 0, title = 0;
+  // The title: the first damage report of the drawing that completed it, and the
+  // read-back that found it.
+  int64_t created = 0, mapped = 0, title = 0, title_seen = 0;
   int64_t quit = 0, record_modified = 0, record_closed = 0, gone = 0, exited = 0;
   int status = -1;
 };
@@ -324,6 +328,7 @@ class Probe {
   void HandleX(XEvent& e);
   void HandleRecord();
   void HandleExit();
+  void CheckTitle();
   bool Matches(Window w);
   void Key(KeySym key, bool down);
   void RequestQuit();
@@ -359,6 +364,7 @@ class Probe {
   Figures f_;
   // Whether a damage report touched the ship's row since the flag was last cleared, and
   // when the first of them came.
+  int64_t title_damage_at_ = 0;  // the first damage report since the last look at the title
   bool damage_on_ship_ = false;
   int64_t ship_damage_at_ = 0;
   std::vector<KeySym> held_;
@@ -415,7 +421,7 @@ void Probe::HandleX(XEvent& e) {
       // From here on every drawing is reported; what was drawn before is in the first
       // read-back.
       damage_ = XDamageCreate(display_, window_, XDamageReportRawRectangles);
-      if (ShowsTitle(display_, window_)) f_.title = Now();
+      if (ShowsTitle(display_, window_)) f_.title = f_.title_seen = Now();
     }
   } else if (e.type == UnmapNotify && window_ && e.xunmap.window == window_ && !f_.gone) {
     f_.gone = t;
@@ -429,10 +435,25 @@ void Probe::HandleX(XEvent& e) {
       if (!damage_on_ship_) ship_damage_at_ = t;
       damage_on_ship_ = true;
     }
-    if (o_.title && !f_.title && d.more == False && ShowsTitle(display_, window_)) {
-      f_.title = Now();
+    if (o_.title && !f_.title) {
+      if (verbose) {
+        std::printf("# %9.3f ms  damage %dx%d at %d,%d\n", Ms(t - exec_at), d.area.width,
+                    d.area.height, d.area.x, d.area.y);
+      }
+      if (!title_damage_at_) title_damage_at_ = t;
     }
   }
+}
+
+// After a batch of drawing: is the title there now?
+void Probe::CheckTitle() {
+  if (ShowsTitle(display_, window_)) {
+    f_.title = title_damage_at_;
+    f_.title_seen = Now();
+  } else {
+    Log("not the title yet", Now());
+  }
+  title_damage_at_ = 0;
 }
 
 void Probe::HandleRecord() {
@@ -693,6 +714,8 @@ int Probe::Run() {
 
   while (!exited_ && !(window_ && (!o_.title || f_.title))) {
     if (!WaitFor(end)) break;
+    // One read-back once the reports that have come are all read.
+    if (title_damage_at_ && !XPending(display_)) CheckTitle();
   }
   if (f_.title) Log("title shown", f_.title);
   if (window_ && (!o_.title || f_.title) && !exited_) {
@@ -720,6 +743,8 @@ int Probe::Run() {
   print("created", f_.created, exec_at);
   print("mapped", f_.mapped, exec_at);
   print("title", f_.title, exec_at);
+  print("title_seen", f_.title_seen, exec_at);
+  print("quit", f_.quit, exec_at);
   print("quit_record", f_.record_modified, f_.quit);
   print("quit_record_closed", f_.record_closed, f_.quit);
   print("quit_gone", f_.gone, f_.quit);
