@@ -6,7 +6,7 @@
 #   Esc (pressed through XTest once the title shows) -> the record file written (inotify),
 #   -> the window gone from the screen, -> the process ended;
 # and the same for Debian's kobodl (Kobo Deluxe) as a yardstick: exec -> mapped, and the
-# close button (WM_DELETE_WINDOW, 1.5 s after the map) -> window gone, -> process ended.
+# close button (WM_DELETE_WINDOW, 3 s after the map, when its loading is done) -> window gone, -> process ended.
 #   bench/start_quit.sh [BUILD_DIR]                    (default: build)
 #   RUNS=9 bench/start_quit.sh build
 #   AUDIO="dummy" KOBO=0 VERBOSE=1 bench/start_quit.sh  (every run's events and figures)
@@ -53,7 +53,7 @@ if [ "$kobo" = 1 ] && [ -x /usr/games/kobodl ]; then
       env=()
       [ "$a" != default ] && env=(--env "SDL_AUDIODRIVER=$a")
       one "kobo-$a" "$WORK/kobo-$a.figures" "${env[@]}" --name Kobo --quit close \
-        --settle 1500 -- /usr/games/kobodl
+        --settle 3000 -- /usr/games/kobodl
     done
   done
 fi
