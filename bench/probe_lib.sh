@@ -15,6 +15,7 @@ command -v Xvfb >/dev/null || { echo "${0##*/}: needs Xvfb (apt-get install xvfb
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-probe.XXXXXX")
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb.sh"
 cleanup() {
+  [ -n "${PULSE_PID:-}" ] && kill "$PULSE_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "${KEEP:-}" ] && echo "kept $WORK" >&2 || rm -rf "$WORK"
@@ -55,4 +56,25 @@ summary() {
         printf "  %-22s median %8.2f%s   (lowest %.2f, highest %.2f; %d runs)\n", n, m, unit, v[1], v[NR], NR
       }'
   done
+}
+
+# start_pulse: a PulseAudio server of our own with a null sink (a desktop's sound server
+# without a sound card), for the "pulse" sound setting; it ends with the scratch folder.
+# Sets PULSE_SERVER for the game.
+PULSE_PID=
+start_pulse() {
+  command -v pulseaudio >/dev/null || {
+    echo "${0##*/}: the pulse setting needs pulseaudio (apt-get install pulseaudio)" >&2
+    return 1
+  }
+  mkdir -p "$WORK/pulse"
+  local socket=$WORK/pulse/native
+  HOME=$WORK/pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --log-target=stderr --load="module-null-sink sink_name=probe" \
+    --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    >"$WORK/pulse/log" 2>&1 &
+  PULSE_PID=$!
+  for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
+  [ -S "$socket" ] || { echo "${0##*/}: PulseAudio did not start" >&2; return 1; }
+  export PULSE_SERVER=unix:$socket
 }

@@ -6,6 +6,8 @@
 # end and the process's end. Each line is the median over RUNS runs, in ms after exec.
 #   bench/start_profile.sh [BUILD_DIR]                     (default: build)
 #   RUNS=9 SDL_AUDIODRIVER= bench/start_profile.sh build   (SDL's own choice of sound)
+#   SDL_AUDIODRIVER=pulse bench/start_profile.sh   (a PulseAudio server of our own, as in
+#                                                  bench/start_quit.sh)
 #   GAME_ENV="XCOMPOSEFILE=/dev/null" bench/start_profile.sh   (what a setting of the
 #                                      game's environment changes; NAME=VALUE, spaces apart)
 #   STRACE=1 bench/start_profile.sh   (also one run under strace -f -tt -T, kept as
@@ -18,6 +20,10 @@ BUILD=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-5}
 audio=${SDL_AUDIODRIVER-dummy}
 unset SDL_AUDIODRIVER
+if [ "$audio" = pulse ]; then
+  start_pulse || exit 1
+  audio=pulseaudio
+fi
 extra=()
 for e in ${GAME_ENV:-}; do extra+=(--env "$e"); done
 

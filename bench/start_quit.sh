@@ -11,7 +11,9 @@
 #   RUNS=9 bench/start_quit.sh build
 #   AUDIO="dummy" KOBO=0 VERBOSE=1 bench/start_quit.sh  (every run's events and figures)
 #   QUIT=close bench/start_quit.sh                     (the close button instead of Esc)
-# AUDIO lists SDL_AUDIODRIVER values; "default" leaves it unset (SDL's own choice).
+# AUDIO lists SDL_AUDIODRIVER values; "default" leaves it unset (SDL's own choice), and
+# "pulse" is SDL's PulseAudio driver on a PulseAudio server of our own with a null sink (as
+# on a desktop, without its sound card): AUDIO="dummy default pulse".
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 . "$(dirname "$0")/probe_lib.sh"
@@ -21,6 +23,16 @@ quit=${QUIT:-esc}
 kobo=${KOBO:-1}
 verbose=()
 [ -n "${VERBOSE:-}" ] && verbose=(--verbose)
+case " $audio " in *" pulse "*) start_pulse || exit 1 ;; esac
+# audio_env SETTING [SDL1]: the probe's --env for a sound setting (SDL 1.2, kobodl's,
+# calls its PulseAudio driver "pulse").
+audio_env() {
+  case $1 in
+    default) ;;
+    pulse) if [ -n "${2:-}" ]; then echo "--env SDL_AUDIODRIVER=pulse"; else echo "--env SDL_AUDIODRIVER=pulseaudio"; fi ;;
+    *) echo "--env SDL_AUDIODRIVER=$1" ;;
+  esac
+}
 
 # one NAME FILE PROBE_ARGS... -- PROGRAM...: one run; its figures go to FILE.
 one() {
@@ -40,19 +52,17 @@ one() {
 for a in $audio; do
   for _ in $(seq "$runs"); do
     folder=$(game_folder "game-$a")
-    env=()
-    [ "$a" != default ] && env=(--env "SDL_AUDIODRIVER=$a")
     unset SDL_AUDIODRIVER
-    one "zanthor-$a" "$WORK/zanthor-$a.figures" "${env[@]}" --title --quit "$quit" \
+    # shellcheck disable=SC2046 # the options split into words
+    one "zanthor-$a" "$WORK/zanthor-$a.figures" $(audio_env "$a") --title --quit "$quit" \
       --watch "$folder/vorx.dat" -- "$GAME" --folder "$folder"
   done
 done
 if [ "$kobo" = 1 ] && [ -x /usr/games/kobodl ]; then
   for a in $audio; do
     for _ in $(seq "$runs"); do
-      env=()
-      [ "$a" != default ] && env=(--env "SDL_AUDIODRIVER=$a")
-      one "kobo-$a" "$WORK/kobo-$a.figures" "${env[@]}" --name Kobo --quit close \
+      # shellcheck disable=SC2046
+      one "kobo-$a" "$WORK/kobo-$a.figures" $(audio_env "$a" sdl1) --name Kobo --quit close \
         --settle 3000 -- /usr/games/kobodl
     done
   done
@@ -60,12 +70,12 @@ fi
 
 echo "exec is the fork's exec of the program; quit_* count from the Esc (or close) request."
 for a in $audio; do
-  summary "zanthor, SDL_AUDIODRIVER=$a, quit by $quit:" "$WORK/zanthor-$a.figures" \
+  summary "zanthor, sound $a, quit by $quit:" "$WORK/zanthor-$a.figures" \
     created mapped title quit_record quit_record_closed quit_gone quit_exit readback_ms
 done
 if [ "$kobo" = 1 ] && [ -x /usr/games/kobodl ]; then
   for a in $audio; do
-    summary "kobodl, SDL_AUDIODRIVER=$a, quit by the close button:" "$WORK/kobo-$a.figures" \
+    summary "kobodl, sound $a, quit by the close button:" "$WORK/kobo-$a.figures" \
       created mapped quit_gone quit_exit
   done
 elif [ "$kobo" = 1 ]; then
