@@ -60,7 +60,8 @@ summary() {
 
 # start_pulse: a PulseAudio server of our own with a null sink (a desktop's sound server
 # without a sound card), for the "pulse" sound setting; it ends with the scratch folder.
-# Sets PULSE_SERVER for the game.
+# Sets PULSE_SERVER_ENV, the probe's --env that sends a program there (only the programs
+# given it use it: the "default" setting stays SDL's own choice).
 PULSE_PID=
 start_pulse() {
   command -v pulseaudio >/dev/null || {
@@ -76,5 +77,5 @@ start_pulse() {
   PULSE_PID=$!
   for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
   [ -S "$socket" ] || { echo "${0##*/}: PulseAudio did not start" >&2; return 1; }
-  export PULSE_SERVER=unix:$socket
+  PULSE_SERVER_ENV="--env PULSE_SERVER=unix:$socket"
 }

@@ -20,11 +20,13 @@ BUILD=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-5}
 audio=${SDL_AUDIODRIVER-dummy}
 unset SDL_AUDIODRIVER
+extra=()
 if [ "$audio" = pulse ]; then
   start_pulse || exit 1
   audio=pulseaudio
+  # shellcheck disable=SC2206 # the option and its value
+  extra=($PULSE_SERVER_ENV)
 fi
-extra=()
 for e in ${GAME_ENV:-}; do extra+=(--env "$e"); done
 
 for run in $(seq "$runs"); do

@@ -29,7 +29,11 @@ case " $audio " in *" pulse "*) start_pulse || exit 1 ;; esac
 audio_env() {
   case $1 in
     default) ;;
-    pulse) if [ -n "${2:-}" ]; then echo "--env SDL_AUDIODRIVER=pulse"; else echo "--env SDL_AUDIODRIVER=pulseaudio"; fi ;;
+    pulse)
+      if [ -n "${2:-}" ]; then echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulse"; else
+        echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulseaudio"
+      fi
+      ;;
     *) echo "--env SDL_AUDIODRIVER=$1" ;;
   esac
 }
