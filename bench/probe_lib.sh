@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by bench/start_quit.sh, bench/latency.sh and bench/start_profile.sh: a scratch
 # folder, a virtual X server of our own (tests/e2e/xvfb.sh, no window manager), a game
 # folder with the build's files, and the medians of the probe's figures.

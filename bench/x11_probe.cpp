@@ -5,17 +5,21 @@
 //
 // It forks and execs PROGRAM itself, so the moment of exec is known exactly, and then
 // watches the X server:
-//   - map:    the program's top-level window mapped (a MapNotify on the root window for a
-//             window whose _NET_WM_PID is the child's, or whose name is --name);
-//   - title:  ZANTHOR's title frame on the screen: after every XDamage report on the
-//             window, its title region is read back (XGetImage) until it shows the
-//             lavender word and the pale yellow prompt;
+//   - created, mapped: the program's top-level window created and mapped (CreateNotify and
+//             MapNotify on the root window, for a window whose _NET_WM_PID is the child's
+//             or whose name holds --name);
+//   - title:  ZANTHOR's title frame on the screen: after each batch of XDamage reports on
+//             the window its title region is read back (XGetImage) until it shows the
+//             lavender word and the pale yellow prompt; the figure is the first report of
+//             the batch that completed it, title_seen the read-back that found it;
 //   - quit:   Esc (XTest) or the close button (WM_DELETE_WINDOW), then the record file's
-//             change (inotify), the window gone (UnmapNotify) and the process's end (pidfd);
-//   - latency (--latency N): Ctrl starts a round; then N times Left or Right goes down
-//             (XTest) and the ship's 32 x 32 box is read back after every damage report
-//             until the ship stands somewhere else, then the key goes up and the probe
-//             waits 20 to 60 ms.
+//             change (inotify), the window gone (UnmapNotify) and the process's end
+//             (pidfd), each after the request;
+//   - latency (--latency N): Ctrl starts a round; the ship's three pictures (facing up,
+//             right, left) are learnt; then N times Left or Right goes down (XTest), the
+//             ship's row is read back after each batch of damage reports on it until the
+//             ship stands turned or moved, the key goes up and the probe waits 20 to 60 ms.
+//             Presses it does not answer within 200 ms (the ship hit) are discarded.
 // Every time is CLOCK_MONOTONIC. Output: one line "NAME MS" per figure (ms after exec, or
 // after the quit request for quit_*), and with --verbose every event and every sample.
 //
@@ -23,6 +27,7 @@
 // sleeps in poll() on the connection, so within microseconds of its arrival unless the
 // probe is busy in a read-back); a read-back (XGetImage) is one round trip, whose median is
 // printed as readback_ms. Nothing is polled on a timer except the latency mode's waits.
+// What it cannot see: a real screen's scan-out after the X server has the picture.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -362,9 +367,9 @@ class Probe {
   bool exited_ = false;
   std::vector<std::pair<Window, int64_t>> created_;
   Figures f_;
+  int64_t title_damage_at_ = 0;  // the first damage report since the last look at the title
   // Whether a damage report touched the ship's row since the flag was last cleared, and
   // when the first of them came.
-  int64_t title_damage_at_ = 0;  // the first damage report since the last look at the title
   bool damage_on_ship_ = false;
   int64_t ship_damage_at_ = 0;
   std::vector<KeySym> held_;
