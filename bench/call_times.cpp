@@ -4,7 +4,8 @@
 // kept with their start and end; when the process ends they are written, one line each,
 //   NAME START_NS END_NS
 // to the file named by CALL_TIMES_LOG, together with "loaded" (this library's constructor:
-// the dynamic linker is done) and "exit" (its destructor: late in exit()).
+// the dynamic linker is done) and "exit" (its destructor late in exit(), or the game's
+// _Exit, which leaves at once).
 //   CALL_TIMES_LOG=times.txt LD_PRELOAD=build/libcall_times.so build/zanthor
 // bench/start_profile.sh lays these beside the probe's figures on one time line.
 #include <SDL.h>
@@ -89,6 +90,18 @@ __attribute__((destructor)) void Unloaded() {
   put("exit", end, end);
   close(fd);
 }
+
+}  // namespace
+
+// The game leaves through _Exit once its record is saved: no destructor runs then.
+extern "C" [[noreturn]] void _Exit(int status) {
+  Unloaded();
+  static const auto real = reinterpret_cast<void (*)(int)>(dlsym(RTLD_NEXT, "_Exit"));
+  real(status);
+  __builtin_unreachable();
+}
+
+namespace {
 
 // The game's own files and the font files, by the ends of their names: their opening
 // marks where the game is on the time line.

@@ -50,18 +50,34 @@ constexpr char kNoDisplayHint[] =
     "DISPLAY or WAYLAND_DISPLAY names none that answers; zanthor --headless plays without a "
     "window";
 
+// What the window system's libraries would do at start-up that the game has no use for:
+// on X11, Xlib reads the locale's table of compose sequences (a dozen milliseconds; the
+// speed box takes digits), and without a session bus D-Bus starts one of its own. The
+// user's own settings of either stay.
+void SkipWhatTheGameDoesNotUse() {
+#ifdef __linux__
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+#endif
+}
+
 // SDL itself, for the window and its events.
 class SdlLibrary {
  public:
-  SdlLibrary() {
+  bool Start() {
+    SkipWhatTheGameDoesNotUse();
     // Drawing in software goes into the window's surface as the window system holds it,
     // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
     // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok_) error_ = SDL_GetError();
+    return ok_;
   }
-  ~SdlLibrary() { SDL_Quit(); }
+  SdlLibrary() = default;
+  ~SdlLibrary() {
+    if (ok_) SDL_Quit();
+  }
   SdlLibrary(const SdlLibrary&) = delete;
   SdlLibrary& operator=(const SdlLibrary&) = delete;
   bool ok() const { return ok_; }
@@ -184,7 +200,7 @@ bool SdlPlatform::Open(std::string& error) {
     if (!painter) std::fprintf(stderr, "zanthor: no text in the window: %s\n", font_error.c_str());
     return painter;
   });
-  if (!sdl_.ok()) {
+  if (!sdl_.Start()) {
     error = sdl_.error() + " (" + kNoDisplayHint + ")";
     return false;
   }
