@@ -277,16 +277,22 @@ TEST_F(RenderTest, EraseRestoresTheBackgroundAndEmptiesTheLists) {
 TEST_F(RenderTest, EraseTakesBackTheWholeRectanglesOfTheLists) {
   struct Case {
     const char* what;
-    bool stray;        // a tile drawn into the display outside the lists
-    bool new_master;   // the background picture loaded again without a reset
+    bool stray;  // a tile drawn into the display outside the lists
+    uint8_t stray_tile;
+    int16_t stray_x, stray_y;
+    bool new_master;    // the background picture loaded again without a reset
   };
-  for (const Case& c : {Case{"only the lists drawn", false, false},
-                        Case{"a tile drawn outside the lists", true, false},
-                        Case{"the background changed under the display", false, true}}) {
+  for (const Case& c : {Case{"only the lists drawn", false, 0, 0, 0, false},
+                        // Half inside the bullet's rectangle, wholly inside the enemy's.
+                        Case{"a tile drawn outside the lists", true, 5, 116, 116, false},
+                        // Its opaque corner partly inside the enemy's rectangle alone: that
+                        // part goes, the rest stays.
+                        Case{"a stray tile partly inside a rectangle", true, 14, 140, 140, false},
+                        Case{"the background changed under the display", false, 0, 0, 0, true}}) {
     SCOPED_TRACE(c.what);
     g.SetMasterPicture("\\back.bmp");
     g.ResetDisplayFromMaster();
-    if (c.stray) g.DrawTile(5, 116, 116, g.Display);  // half inside the bullet's rectangle
+    if (c.stray) g.DrawTile(c.stray_tile, c.stray_x, c.stray_y, g.Display);
     if (c.new_master) g.SetMasterPicture("\\black.bmp");
     Surface want = g.Display;
     const Surface& master = g.Master;

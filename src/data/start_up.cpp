@@ -24,9 +24,7 @@ void Vorx::Form_Load() {
   const int32_t top = (screen_height - kWindowHeight) / 2;
   platform_.PlaceWindow(left, top, kWindowWidth, kWindowHeight);
 
-  Display.Resize(kPlayfieldWidth, kPlayfieldHeight);
-  display_changes_.MarkAll();
-  display_is_master_ = false;
+  Display.Create(kPlayfieldWidth, kPlayfieldHeight);
   OpenEffects();
   Master.Resize(kPlayfieldWidth, kPlayfieldHeight);
 
@@ -37,7 +35,7 @@ void Vorx::Form_Load() {
   if (!platform_.LoadPicture("\\vorxm.bmp", Masking, error)) {
     RuntimeError(RuntimeErrorKind::FileNotFound, platform_.PathOf("\\vorxm.bmp") + ": " + error);
   }
-  tile_sheet_.Prepare(Masking, Pattern);
+  Display.UseSheets(Masking, Pattern);
 
   LoadTables();
 

@@ -12,10 +12,10 @@
 #include "game/text.h"
 #include "game/trace.h"
 #include "platform/platform.h"
+#include "render/display_surface.h"
 #include "render/layout.h"
 #include "render/raster.h"
 #include "render/surface.h"
-#include "render/tile_sheet.h"
 
 namespace zanthor {
 
@@ -95,10 +95,10 @@ class Vorx {
   void StartGame();
 
   // --- rendering (render/) ---
-  void DrawTile(uint8_t tile, int16_t x, int16_t y, Surface& target);
-  void RestoreRect(uint8_t sprite, int16_t x, int16_t y, Surface& target);
+  void DrawTile(uint8_t tile, int16_t x, int16_t y, DisplaySurface& target);
+  void RestoreRect(uint8_t sprite, int16_t x, int16_t y, DisplaySurface& target);
   void DrawComposite(uint8_t width, uint8_t height, int16_t start, int16_t x, int16_t y,
-                     Surface& target);
+                     DisplaySurface& target);
   void AddBackSprite(uint8_t sprite, int16_t x, int16_t y);
   void AddSortedSprite(uint8_t sprite, int16_t x, int16_t y);
   void AddFrontSprite(uint8_t sprite, int16_t x, int16_t y);
@@ -205,32 +205,16 @@ class Vorx {
   FixedArray<int16_t, 0, 7500> StageTable;
 
   // The picture surfaces.
-  Surface Display;  // the playfield as the player sees it
-  Surface Master;   // the clean background
+  DisplaySurface Display;  // the playfield as the player sees it
+  Surface Master;          // the clean background
   Surface Pattern;  // the colour sheet
   Surface Masking;  // the mask sheet
   MasterPicture MasterShows = MasterPicture::None;
 
  private:
-  void RestoreDrawnTiles();
-
   Platform& platform_;
   StepTrace trace_;
   uint64_t step_ = 1;  // the step under way, counted from 1
-  TileSheet tile_sheet_;  // what each block of Masking and Pattern draws, studied at loading
-  PlayfieldChanges display_changes_;  // what changed in Display since it was last presented
-  // While Display is Master wherever no tile of the lists was drawn since the last erase,
-  // the erase needs to copy back only the tiles drawn: the same picture as restoring every
-  // sprite's whole rectangle (a bullet draws a quarter of its own), less copying. Anything
-  // else drawn into Display, or more tiles than these, and the erase restores the
-  // rectangles.
-  static constexpr int kMaxDrawnTiles = 1024;
-  std::array<TileSheet::Drawn, kMaxDrawnTiles> drawn_tiles_{};
-  int32_t drawn_count_ = 0;
-  bool drawn_overflow_ = false;
-  bool display_is_master_ = false;
-  bool drawing_lists_ = false;
-  bool erasing_drawn_ = false;
   std::array<ControlState, kControlCount> controls_;
   Text last_valid_wait_ = "0";
   int16_t first_round_ = 1;

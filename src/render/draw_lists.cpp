@@ -53,7 +53,6 @@ void Vorx::DrawSprites() {
                   Narrow<uint8_t>(SpriteSize[2 * sprite + 1]), SpriteStart[sprite], x, y,
                   Display);
   };
-  drawing_lists_ = true;
   const int32_t back = BackList[0];
   for (int32_t k = 1; k <= back; ++k) draw(BackList[3 * k - 2], BackList[3 * k - 1], BackList[3 * k]);
   const int32_t sorted = SortedList[0];
@@ -64,13 +63,11 @@ void Vorx::DrawSprites() {
   for (int32_t k = 1; k <= front; ++k) {
     draw(FrontList[3 * k - 2], FrontList[3 * k - 1], FrontList[3 * k]);
   }
-  drawing_lists_ = false;
 }
 
 void Vorx::EraseSprites() {
-  // Every rectangle is gone through as the rule says; when only the drawn tiles' pixels
-  // differ from Master, those are what is copied back.
-  erasing_drawn_ = display_is_master_ && !drawn_overflow_;
+  // The sprites' rectangles come back from the clean background, as one erase.
+  const DisplaySurface::Erasing erasing(Display);
   const int32_t back = BackList[0];
   for (int32_t k = 1; k <= back; ++k) {
     RestoreRect(Narrow<uint8_t>(BackList[3 * k - 2]), BackList[3 * k - 1], BackList[3 * k], Display);
@@ -85,10 +82,6 @@ void Vorx::EraseSprites() {
     RestoreRect(Narrow<uint8_t>(FrontList[3 * k - 2]), FrontList[3 * k - 1], FrontList[3 * k],
                 Display);
   }
-  if (erasing_drawn_) RestoreDrawnTiles();
-  erasing_drawn_ = false;
-  drawn_count_ = 0;
-  drawn_overflow_ = false;
   BackList[0] = 0;
   SortedList[0] = 0;
   FrontList[0] = 0;

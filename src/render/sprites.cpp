@@ -18,7 +18,7 @@ void Vorx::ComputeSpriteStart() {
 }
 
 void Vorx::DrawComposite(uint8_t width, uint8_t height, int16_t start, int16_t x, int16_t y,
-                         Surface& target) {
+                         DisplaySurface& target) {
   int32_t i = start;
   for (int32_t dy = 0; dy < 32 * height; dy += 32) {
     for (int32_t dx = 0; dx < 32 * width; dx += 32) {

@@ -262,8 +262,16 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
   return 1;
 }
 
-void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn) const {
-  const BlitPlace& p = drawn.place;
+void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn,
+                        const BlitPlace* within) const {
+  BlitPlace p = drawn.place;
+  if (within) {
+    const int32_t x0 = std::max(p.x, within->x), y0 = std::max(p.y, within->y);
+    const int32_t x1 = std::min(p.x + p.w, within->x + within->w);
+    const int32_t y1 = std::min(p.y + p.h, within->y + within->h);
+    if (x1 <= x0 || y1 <= y0) return;
+    p = {x0, y0, x1 - x0, y1 - y0};
+  }
   if (drawn.part < 0) {
     BitBlt(target, p.x, p.y, p.w, p.h, from, p.x, p.y, RasterOp::SrcCopy);
     return;

@@ -44,8 +44,10 @@ class TileSheet {
   int32_t Draw(Surface& target, int32_t x, int32_t y, int32_t s, const Surface& mask,
                const Surface& colour, int32_t sx, int32_t sy, Drawn& drawn) const;
 
-  // Copies back from `from` onto target every pixel the draw may have changed.
-  void Restore(Surface& target, const Surface& from, const Drawn& drawn) const;
+  // Copies back from `from` onto target every pixel the draw may have changed (only those
+  // within `within`, when given).
+  void Restore(Surface& target, const Surface& from, const Drawn& drawn,
+               const BlitPlace* within = nullptr) const;
 
   // The box of the s x s block at (sx, sy) that can change a target, relative to the
   // block's corner (empty when nothing can), and whether it is drawn as runs.
