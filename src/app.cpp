@@ -12,6 +12,7 @@
 
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/files.h"
 #include "platform/key_script.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_text.h"
@@ -77,19 +78,24 @@ int RunGame(Platform& platform, Vorx& game) {
 
 namespace {
 
-bool ReadAll(const std::string& file, std::string& text, std::string& error) {
-  if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+// No key script is longer: a million steps of play take a few megabytes.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
+bool ReadStandardInput(std::string& text, std::string& error) {
+  text.clear();
+  char chunk[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    if (text.size() + n > kMaxScriptBytes) {
+      error = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+      return false;
+    }
+    text.append(chunk, n);
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file;
+  if (std::ferror(stdin)) {
+    error = "cannot be read";
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
   return true;
 }
 
@@ -97,9 +103,10 @@ bool ReadAll(const std::string& file, std::string& text, std::string& error) {
 
 bool ReadKeyScriptFile(const std::string& file, KeyScript& script, std::string& error) {
   std::string text;
-  if (!ReadAll(file, text, error)) return false;
-  if (ParseKeyScript(text, script, error)) return true;
-  error = file + ": " + error;
+  const bool read = file == "-" ? ReadStandardInput(text, error)
+                                : ReadWholeFile(file, kMaxScriptBytes, text, error);
+  if (read && ParseKeyScript(text, script, error)) return true;
+  error = (file == "-" ? std::string("standard input") : file) + ": " + error;
   return false;
 }
 

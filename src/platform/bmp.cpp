@@ -1,5 +1,7 @@
 #include "platform/bmp.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,8 @@ namespace zanthor {
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
+// No picture of the game comes near this (the background is under 1 MB).
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
 uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -75,8 +79,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
     masks[2] = 0x001Fu;
   }
   if (compression == 3 && (bits == 16 || bits == 32)) {  // BI_BITFIELDS
-    size_t at = 14 + 40;
-    if (header_size >= 52) at = 14 + 40;  // V4/V5 headers hold the masks in place
+    // The masks follow the 40-byte header; a V4 or V5 header holds them in that very place.
+    const size_t at = 14 + 40;
     if (at + 12 > size) {
       error = "truncated bitmap masks";
       return false;
@@ -149,24 +153,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
 }
 
 bool LoadBmpFile(const std::string& path, Surface& out, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > (size_t{1} << 30)) break;
-  }
-  const bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
-  if (read_error) {
-    error = "read error";
-    return false;
-  }
+  if (!ReadWholeFile(path, kMaxFileBytes, bytes, error)) return false;
   return DecodeBmp(bytes.data(), bytes.size(), out, error);
 }
 

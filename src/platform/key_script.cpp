@@ -18,6 +18,18 @@ constexpr KeyName kKeyNames[] = {{"left", kKeyLeft}, {"up", kKeyUp},     {"right
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// A word of a bad line as an error message quotes it: a short excerpt at most.
+std::string Quoted(std::string_view word) {
+  constexpr size_t kMost = 24;
+  std::string q = "\"";
+  for (char c : word.substr(0, kMost)) {
+    const auto u = static_cast<unsigned char>(c);
+    q += u < 0x20 || u == 0x7F ? '?' : c;
+  }
+  q += word.size() > kMost ? "...\"" : "\"";
+  return q;
+}
+
 }  // namespace
 
 bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error) {
@@ -53,7 +65,7 @@ bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error
     const std::string_view c = words[0];
     const auto [ptr, ec] = std::from_chars(c.data(), c.data() + c.size(), count);
     if (ec != std::errc() || ptr != c.data() + c.size() || count < 1 || count > kMaxCount) {
-      return fail("expected a step count of at least 1, got \"" + std::string(c) + "\"");
+      return fail("expected a step count of at least 1, got " + Quoted(c));
     }
     uint8_t keys = 0;
     for (size_t w = 1; w < words.size(); ++w) {
@@ -61,7 +73,7 @@ bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error
       for (const KeyName& k : kKeyNames) {
         if (k.name == words[w]) bit = k.bit;
       }
-      if (bit == 0) return fail("unknown key \"" + std::string(words[w]) + "\"");
+      if (bit == 0) return fail("unknown key " + Quoted(words[w]));
       keys |= bit;
     }
     script.instructions.push_back({count, keys});

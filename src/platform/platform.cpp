@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/bmp.h"
+#include "platform/files.h"
 #include "platform/mci_command.h"
 
 #include <sys/stat.h>
@@ -88,21 +89,17 @@ bool Platform::LoadPicture(const char* literal, Surface& into, std::string& erro
     entry->literal = literal;
     entry->path = PathOf(literal);
   }
-  struct stat st {};
-  if (stat(entry->path.c_str(), &st) != 0) {
-    error = std::strerror(errno);
-    entry->size = -1;
+  FileStamp stamp;
+  if (!StampOf(entry->path, stamp, error)) {
+    entry->stamp = FileStamp{};
     return false;
   }
-  const int64_t mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  if (mtime_ns != entry->mtime_ns || st.st_size != entry->size || st.st_ino != entry->inode) {
+  if (!(stamp == entry->stamp)) {
     if (!LoadBmpFile(entry->path, entry->picture, error)) {
-      entry->size = -1;
+      entry->stamp = FileStamp{};
       return false;
     }
-    entry->mtime_ns = mtime_ns;
-    entry->size = st.st_size;
-    entry->inode = st.st_ino;
+    entry->stamp = stamp;
   }
   // Same size, same buffer: the copy reuses what `into` already holds.
   into.Resize(entry->picture.width, entry->picture.height);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/music_device.h"
 #include "platform/random.h"
 #include "platform/record_store.h"
@@ -136,9 +137,7 @@ class Platform {
   struct CachedPicture {
     std::string literal;
     std::string path;
-    int64_t mtime_ns = -1;
-    int64_t size = -1;
-    uint64_t inode = 0;
+    FileStamp stamp;  // of the file as read into `picture`
     Surface picture;
   };
   std::vector<CachedPicture> pictures_;

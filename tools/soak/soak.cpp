@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app.h"
+#include "platform/files.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
@@ -604,8 +605,9 @@ uint64_t HunterSeed(const GamePlan& plan) {
 }
 
 std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes, error;
+  ReadWholeFile(p.string(), size_t{1} << 20, bytes, error);  // a record file: 8 bytes or so
+  return bytes;
 }
 
 // Plays the game once: from the key script, or (hunt) by the hunter.

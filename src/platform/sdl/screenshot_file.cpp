@@ -9,10 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/png.h"
 
 namespace zanthor {
 namespace {
+
+constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -63,11 +66,10 @@ std::string PicturesFolder(const std::function<const char*(const char*)>& getenv
   std::string config = config_env && *config_env == '/' ? config_env : "";
   if (config.empty() && !home.empty()) config = home + "/.config";
   if (!config.empty()) {
-    std::ifstream in(config + "/user-dirs.dirs");
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      const std::string dir = PicturesDirFromUserDirs(text.str(), home);
+    // A small file of settings: anything else in its place is passed over.
+    std::string text, error;
+    if (ReadWholeFile(config + "/user-dirs.dirs", kMaxUserDirsBytes, text, error)) {
+      const std::string dir = PicturesDirFromUserDirs(text, home);
       if (!dir.empty() && is_folder(dir)) return dir;
     }
   }

@@ -15,6 +15,7 @@
 #include "sound/effect_mixer.h"
 #include "sound/tune_loop.h"
 #include "sound/tune_synth.h"
+#include "platform/files.h"
 #include "platform/mci_command.h"
 #include "platform/stderr_capture.h"
 
@@ -28,21 +29,6 @@ constexpr int kSampleRate = TuneSynth::kSampleRate;  // the synthesizer's own: n
 constexpr int kChunkFrames = 1024;
 constexpr size_t kMaxTuneBytes = 64u << 20;  // no tune is this long
 constexpr uint32_t kMaxEffectBytes = 64u << 20;  // nor any sound effect
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  out.clear();
-  uint8_t buffer[1 << 14];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    out.insert(out.end(), buffer, buffer + n);
-    if (out.size() > kMaxTuneBytes) break;
-  }
-  const bool ok = std::ferror(f) == 0 && out.size() <= kMaxTuneBytes;
-  std::fclose(f);
-  return ok;
-}
 
 static_assert(static_cast<size_t>(Channel::kCount) == EffectMixer::kChannels);
 
@@ -110,8 +96,7 @@ void MixMusic(void* data, Uint8* stream, int bytes) {
 // The tune as last opened, kept while the same file is asked for again.
 struct Tune {
   std::string path;
-  int64_t modified = 0;  // nanoseconds
-  int64_t size = -1;
+  FileStamp stamp;
   bool playable = false;
 };
 
@@ -130,6 +115,7 @@ struct SdlAudio::Impl {
   Tune tune;
 
   std::string missing_tune;  // the tune file last found missing
+  std::string stamp_error;   // kept: the tune is looked for at every set-up of round 1
 
   ~Impl() {
     if (device != 0) SDL_CloseAudioDevice(device);  // waits for the mixing thread to end
@@ -241,27 +227,26 @@ struct SdlAudio::Impl {
   // --- the tune, for the music device ------------------------------------------------
   uint32_t LoadTuneFile(const std::string& path) {
     if (!mixer_open) return kMciErrorHardware;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (path != missing_tune)
-        std::fprintf(stderr, "zanthor: no music: %s is missing\n", path.c_str());
+    FileStamp stamp;
+    if (!StampOf(path, stamp, stamp_error)) {
+      if (path != missing_tune) {
+        std::fprintf(stderr, "zanthor: no music: %s: %s\n", path.c_str(), stamp_error.c_str());
+      }
       missing_tune = path;  // said once: the game may ask at every frame
       return kMciErrorFileNotFound;
     }
-    const int64_t modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    if (path != tune.path || modified != tune.modified || st.st_size != tune.size) {
-      LoadTune(path, modified, st.st_size);
-    }
+    if (path != tune.path || !(stamp == tune.stamp)) LoadTune(path, stamp);
     return tune.playable ? kMciOk : kMciErrorInvalidFile;
   }
 
   // Reads a new tune into the synthesizer, from its start.
-  void LoadTune(const std::string& path, int64_t modified, int64_t size) {
+  void LoadTune(const std::string& path, const FileStamp& stamp) {
     Pause();
-    tune = Tune{path, modified, size};
+    tune = Tune{path, stamp};
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-      std::fprintf(stderr, "zanthor: no music: cannot read %s\n", path.c_str());
+    std::string error;
+    if (!ReadWholeFile(path, kMaxTuneBytes, bytes, error)) {
+      std::fprintf(stderr, "zanthor: no music: cannot read %s: %s\n", path.c_str(), error.c_str());
       return;
     }
     MidiTimeline song;
@@ -303,12 +288,19 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
     impl_->effects.Load(static_cast<size_t>(channel), {});
   }
   // A file that is missing or cannot be played leaves the channel silent.
-  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "zanthor: no %s sound: %s is missing\n", ChannelName(channel),
-                 path.c_str());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(path, kMaxEffectBytes, bytes, error)) {
+    std::fprintf(stderr, "zanthor: no %s sound: %s: %s\n", ChannelName(channel), path.c_str(),
+                 error.c_str());
     return;
   }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "zanthor: no %s sound: %s is empty\n", ChannelName(channel), path.c_str());
+    return;
+  }
+  SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (file == nullptr) return;
   std::vector<int16_t> samples;
   if (!Impl::ReadEffect(file, samples)) {
     std::fprintf(stderr, "zanthor: no %s sound: cannot play %s: %s\n", ChannelName(channel),

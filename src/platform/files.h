@@ -1,0 +1,29 @@
+// Reading the files the game is given (pictures, sounds, the tune, key scripts, small
+// settings files): each is checked for what it is before it is read, and read with a
+// bound. Anything but a regular file (a folder, a FIFO, a device such as /dev/zero) is
+// refused without waiting on it, and a file longer than its bound is refused as too long.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zanthor {
+
+// The whole of a regular file of at most `limit` bytes; false with the reason otherwise.
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& out,
+                   std::string& error);
+bool ReadWholeFile(const std::string& path, size_t limit, std::string& out, std::string& error);
+
+// What a file is as it stands, to tell whether it changed since it was last read.
+struct FileStamp {
+  int64_t modified_ns = -1;
+  int64_t size = -1;
+  uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False (with the reason) when the path is not a regular file.
+bool StampOf(const std::string& path, FileStamp& stamp, std::string& error);
+
+}  // namespace zanthor
