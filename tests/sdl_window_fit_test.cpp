@@ -10,7 +10,7 @@ TEST(FitPicture, LargestWholeFactorCentred) {
   // The picture is the window's content, 626 x 448.
   struct Case {
     int32_t w, h;
-    Viewport expect;
+    Rect expect;
   } cases[] = {
       {626, 448, {0, 0, 626, 448}},          // exactly once: the client area the window opens with
       {627, 449, {0, 0, 626, 448}},          // odd spare pixel stays right and below
@@ -49,7 +49,7 @@ TEST(FirstWindowScale, LargestMultipleInMostOfTheUsableArea) {
 }
 
 TEST(ToPicture, MapsThroughTheScaling) {
-  const Viewport twice{334, 92, 1252, 896};  // 1920 x 1080, picture twice
+  const Rect twice{334, 92, 1252, 896};  // 1920 x 1080, picture twice
   struct Case {
     double x, y;
     bool inside;
@@ -74,7 +74,7 @@ TEST(ToPicture, MapsThroughTheScaling) {
     }
   }
   int32_t px = 0, py = 0;
-  EXPECT_FALSE(ToPicture(Viewport{}, 0, 0, px, py));
+  EXPECT_FALSE(ToPicture(Rect{}, 0, 0, px, py));
 }
 
 }  // namespace

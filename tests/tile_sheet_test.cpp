@@ -56,7 +56,7 @@ TEST(TileSheet, StudiesWhatEachBlockCanChange) {
   sheet.Prepare(sheets.mask, sheets.colour);
   struct Case {
     int sx, sy, s;
-    BlitPlace box;
+    Rect box;
     bool runs;
   } cases[] = {
       {0, 0, 32, {4, 5, 23, 23}, true},
@@ -71,7 +71,7 @@ TEST(TileSheet, StudiesWhatEachBlockCanChange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " size " << c.s);
-    const BlitPlace box = sheet.BoxOf(c.sx, c.sy, c.s);
+    const Rect box = sheet.BoxOf(c.sx, c.sy, c.s);
     EXPECT_EQ(box.x, c.box.x);
     EXPECT_EQ(box.y, c.box.y);
     EXPECT_EQ(box.w, c.box.w);
@@ -106,7 +106,7 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
         EXPECT_EQ(sheet.Draw(target, at[0], at[1], s, sheets.mask, sheets.colour, sx, sy, drawn),
                   want);
         ASSERT_EQ(target.pixels, expected.pixels);
-        const BlitPlace& p = drawn.place;
+        const Rect& p = drawn.place;
         for (int y = 0; y < target.height; ++y) {
           for (int x = 0; x < target.width; ++x) {
             const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;

@@ -81,7 +81,7 @@ struct Target {
       std::vector<uint32_t>(static_cast<size_t>(kPitch) * (kWindowHeight + 2 * kTop), kMargin);
   PixelView View() { return PixelView{buffer.data() + kTop * kPitch + kLeft, kPitch}; }
   uint32_t At(int32_t x, int32_t y) { return View().Row(y)[x]; }
-  void Scribble(const WindowRect& r) {
+  void Scribble(const Rect& r) {
     for (int32_t y = r.y; y < r.y + r.h; ++y) {
       for (int32_t x = r.x; x < r.x + r.w; ++x) View().Row(y)[x] = 0x123456;
     }
@@ -97,7 +97,7 @@ struct Target {
   }
 };
 
-WindowRect PlaceOf(ControlId id) {
+Rect PlaceOf(ControlId id) {
   const ControlDesign& d = Design(id);
   const int32_t x0 = std::max<int32_t>(0, d.x), y0 = std::max<int32_t>(0, d.y);
   return {x0, y0, std::min<int32_t>(kWindowWidth, d.x + d.w) - x0,
@@ -137,7 +137,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     }
     changes.Mark(x, y, w, h);
   };
-  const WindowRect ready = PlaceOf(ControlId::GETREADY);
+  const Rect ready = PlaceOf(ControlId::GETREADY);
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -182,10 +182,10 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     step.act();
     const std::vector<uint32_t> before = target.buffer;
     const PlayfieldChanges* changed = step.partial ? &changes : nullptr;
-    const WindowRect named = image.Changes(step.present, changed);
-    WindowRect besides;
+    const Rect named = image.Changes(step.present, changed);
+    Rect besides;
     bool by_cells = false;
-    const WindowRect wrote = image.Update(target.View(), step.present ? &display : nullptr,
+    const Rect wrote = image.Update(target.View(), step.present ? &display : nullptr,
                                           display, changed, &besides, &by_cells);
     if (step.present) presented = display;
     // Where the update may have written, as it says: its cells one by one, and the rest.
@@ -197,7 +197,7 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     };
     allow(besides.x, besides.y, besides.w, besides.h);
     if (by_cells) {
-      changes.ForEachRect([&](const PlayfieldChanges::Rect& r) {
+      changes.ForEachRect([&](const Rect& r) {
         allow(r.x + kDisplayLeft, r.y + kDisplayTop, r.w, r.h);
       });
     } else {
@@ -234,11 +234,11 @@ TEST(WindowImageUpdate, WritesOnlyWhatChanged) {
   image.SnapshotAll(g.Controls());
   Target target;
   const Surface display = Pattern(7);
-  const WindowRect whole{0, 0, kWindowWidth, kWindowHeight};
+  const Rect whole{0, 0, kWindowWidth, kWindowHeight};
   EXPECT_EQ(image.Update(target.View(), nullptr, display), whole);  // the first time: all of it
   EXPECT_TRUE(image.Update(target.View(), nullptr, display).Empty());
   EXPECT_EQ(image.Update(target.View(), &display, display),
-            (WindowRect{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight}));
+            (Rect{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight}));
   g.SetText(ControlId::HighSc, "99");
   image.Snapshot(ControlId::HighSc, g.Control(ControlId::HighSc));
   EXPECT_EQ(image.Update(target.View(), nullptr, display), PlaceOf(ControlId::HighSc));
@@ -273,7 +273,7 @@ namespace {
 // The rectangles a set of changes gives cover every marked cell once and nothing else,
 // and the bounds hold them all.
 TEST(PlayfieldChanges, RectanglesCoverExactlyTheMarkedCells) {
-  using R = PlayfieldChanges::Rect;
+  using R = Rect;
   struct Case {
     const char* what;
     std::vector<R> marks;

@@ -81,11 +81,7 @@ void Vorx::StartGame() {
   ShotState = 0;
   FaceDX = 0;
   FaceDY = -1;
-  KeyLeft = 0;
-  KeyUp = 0;
-  KeyRight = 0;
-  KeyDown = 0;
-  KeyFire = 0;
+  ClearKeyFlags();
 
   BackList[0] = 0;
   SortedList[0] = 0;

@@ -39,11 +39,7 @@ void Vorx::Form_Load() {
 
   LoadTables();
 
-  KeyLeft = 0;
-  KeyUp = 0;
-  KeyRight = 0;
-  KeyDown = 0;
-  KeyFire = 0;
+  ClearKeyFlags();
   TitlePending = 1;
   LoadRecord();
 }

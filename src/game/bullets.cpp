@@ -47,22 +47,8 @@ void Vorx::BulletPass() {
     B.SubX = Narrow<int16_t>(B.SubX + B.VX);
     B.SubY = Narrow<int16_t>(B.SubY + B.VY);
     const int32_t T = 2 * B.Slowness;
-    while (B.SubX > T) {
-      B.X = Narrow<int16_t>(B.X + 1);
-      B.SubX = Narrow<int16_t>(B.SubX - T);
-    }
-    while (B.SubX < -T) {
-      B.X = Narrow<int16_t>(B.X - 1);
-      B.SubX = Narrow<int16_t>(B.SubX + T);
-    }
-    while (B.SubY > T) {
-      B.Y = Narrow<int16_t>(B.Y + 1);
-      B.SubY = Narrow<int16_t>(B.SubY - T);
-    }
-    while (B.SubY < -T) {
-      B.Y = Narrow<int16_t>(B.Y - 1);
-      B.SubY = Narrow<int16_t>(B.SubY + T);
-    }
+    CarrySubPixels(B.X, B.SubX, T);
+    CarrySubPixels(B.Y, B.SubY, T);
 
     if (B.Y > 432 || B.Y < 0 || B.X > 560 || B.X < 0) B.Active = 0;
     AddFrontSprite(12, B.X, B.Y);  // drawn once more in the frame it leaves

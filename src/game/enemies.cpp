@@ -75,22 +75,8 @@ void Vorx::EnemyPass() {
       }
 
       // Whole pixels, whatever the state.
-      while (E.SubX > 32) {
-        E.X = Narrow<int16_t>(E.X + 1);
-        E.SubX = Narrow<int16_t>(E.SubX - 32);
-      }
-      while (E.SubX < -32) {
-        E.X = Narrow<int16_t>(E.X - 1);
-        E.SubX = Narrow<int16_t>(E.SubX + 32);
-      }
-      while (E.SubY > 32) {
-        E.Y = Narrow<int16_t>(E.Y + 1);
-        E.SubY = Narrow<int16_t>(E.SubY - 32);
-      }
-      while (E.SubY < -32) {
-        E.Y = Narrow<int16_t>(E.Y - 1);
-        E.SubY = Narrow<int16_t>(E.SubY + 32);
-      }
+      CarrySubPixels(E.X, E.SubX, 32);
+      CarrySubPixels(E.Y, E.SubY, 32);
 
       // Walls.
       if (E.X > 512) {

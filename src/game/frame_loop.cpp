@@ -4,6 +4,14 @@
 
 namespace zanthor {
 
+void Vorx::ClearKeyFlags() {
+  KeyLeft = 0;
+  KeyUp = 0;
+  KeyRight = 0;
+  KeyDown = 0;
+  KeyFire = 0;
+}
+
 int16_t Vorx::ReadLeftRight() {
   if (platform_.KeyDown(kVkLeft)) return 37;
   if (platform_.KeyDown(kVkRight)) return 39;  // asked only when left is not down
@@ -30,11 +38,7 @@ void Vorx::RunGame() {
   for (;;) {
     if (RestartCount >= 200) return;
 
-    KeyLeft = 0;
-    KeyUp = 0;
-    KeyRight = 0;
-    KeyDown = 0;
-    KeyFire = 0;
+    ClearKeyFlags();
     CheckQuit();
 
     // Every 11th frame one pending keyboard message is taken off the queue.

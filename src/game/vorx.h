@@ -47,6 +47,19 @@ struct RecordType {
   int32_t HighScore = 0;
 };
 
+// Sub-pixel motion: whole pixels are taken off the remainder, one at a time, while it
+// exceeds the threshold either way (32 for enemies, 2 x Slowness for bullets).
+inline void CarrySubPixels(int16_t& position, int16_t& remainder, int32_t threshold) {
+  while (remainder > threshold) {
+    position = Narrow<int16_t>(position + 1);
+    remainder = Narrow<int16_t>(remainder - threshold);
+  }
+  while (remainder < -threshold) {
+    position = Narrow<int16_t>(position - 1);
+    remainder = Narrow<int16_t>(remainder + threshold);
+  }
+}
+
 // The stage a round plays, and how much faster its bullets are.
 struct StageChoice {
   int16_t stage;       // 1 to 50
@@ -68,6 +81,7 @@ class Vorx {
 
   // --- the frame loop and input (game/frame_loop.cpp) ---
   void RunGame();
+  void ClearKeyFlags();  // every key flag 0: at start-up, every set-up and every frame
   int16_t ReadLeftRight();
   int16_t ReadUpDown();
   int16_t ReadFire();
@@ -180,13 +194,18 @@ class Vorx {
   int32_t ChainTotal = 0;   // points the soul has scored since the last set-up
   int32_t ExtendCount = 0;  // extra ships awarded in this game
 
-  // Scratch variables.
-  uint8_t SlotIndex = 0;
-  uint8_t BulletIndex = 0;
-  int16_t ScratchFlag = 0;
-  uint8_t ListCount = 0;
-  int16_t FillIndex = 0;
-  int16_t QuarterX = 0, QuarterY = 0;
+  // Scratch variables. They carry nothing from one use to the next; they are members, not
+  // locals, because the game has always kept them at window level, where their widths
+  // bound the loops and sums that use them (an index past 255 is an overflow) and the
+  // procedures that share them may look at them.
+  uint8_t SlotIndex = 0;    // loop index over object and bullet slots
+  uint8_t BulletIndex = 0;  // loop index of the free-bullet-slot search
+  int16_t ScratchFlag = 0;  // a free bullet slot was taken; in DrawTile: a quarter is drawn
+  uint8_t ListCount = 0;    // entry count of the draw list being added to
+  int16_t FillIndex = 0;    // write position of the table loading; a loop index otherwise
+  int16_t QuarterX = 0, QuarterY = 0;  // the quarter of tile 8 chosen for the current draw
+  // The result of the latest copy of a tile or of the background. It is written and never
+  // read: the game has always kept it, and so does this one.
   int32_t BltResult = 0;
 
   // The record file.
@@ -212,6 +231,8 @@ class Vorx {
   MasterPicture MasterShows = MasterPicture::None;
 
  private:
+  void AddListSprite(FixedArray<int16_t, 0, 765>& list, uint8_t sprite, int16_t x, int16_t y);
+
   Platform& platform_;
   StepTrace trace_;
   uint64_t step_ = 1;  // the step under way, counted from 1

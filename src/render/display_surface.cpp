@@ -3,22 +3,6 @@
 #include <algorithm>
 
 namespace zanthor {
-namespace {
-
-BlitPlace Intersect(const BlitPlace& a, const BlitPlace& b) {
-  const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool Inside(const BlitPlace& inner, const BlitPlace& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
-}
-
-}  // namespace
-
 DisplaySurface& DisplaySurface::operator=(const Surface& picture) {
   if (this != &picture) Surface::operator=(picture);
   clean_ = false;
@@ -77,7 +61,7 @@ int32_t DisplaySurface::Blit(int32_t x, int32_t y, int32_t w, int32_t h, const S
   }
   // The display differs from its background only by the kept tiles: those this rectangle
   // holds, the next ones in the order drawn, are copied back.
-  const BlitPlace rect = Intersect({x, y, w, h}, {0, 0, width, height});
+  const Rect rect = Intersect({x, y, w, h}, {0, 0, width, height});
   erased_[static_cast<size_t>(erased_count_++)] = {x, y, w, h};
   erased_from_ = &src;
   while (restored_ < kept_ && Inside(tiles_[static_cast<size_t>(restored_)].place, rect)) {

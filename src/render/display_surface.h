@@ -72,12 +72,9 @@ class DisplaySurface : public Surface {
   };
 
  private:
-  struct Rect {
-    int32_t x, y, w, h;
-  };
   void BeginErase();
   void EndErase();
-  void Mark(const BlitPlace& p) { changes_.Mark(p.x, p.y, p.w, p.h); }
+  void Mark(const Rect& p) { changes_.Mark(p.x, p.y, p.w, p.h); }
 
   TileSheet sheet_;
   PlayfieldChanges changes_;

@@ -5,24 +5,23 @@
 
 namespace zanthor {
 
-void Vorx::AddBackSprite(uint8_t sprite, int16_t x, int16_t y) {
-  ListCount = Narrow<uint8_t>(BackList[0]);
+// The back and the front list take an entry alike: at their end, while there is room.
+void Vorx::AddListSprite(FixedArray<int16_t, 0, 765>& list, uint8_t sprite, int16_t x, int16_t y) {
+  ListCount = Narrow<uint8_t>(list[0]);
   const int32_t n = ListCount;
   if (n == 255) return;
-  BackList[3 * n + 1] = sprite;
-  BackList[3 * n + 2] = x;
-  BackList[3 * n + 3] = y;
-  BackList[0] = static_cast<int16_t>(n + 1);
+  list[3 * n + 1] = sprite;
+  list[3 * n + 2] = x;
+  list[3 * n + 3] = y;
+  list[0] = static_cast<int16_t>(n + 1);
+}
+
+void Vorx::AddBackSprite(uint8_t sprite, int16_t x, int16_t y) {
+  AddListSprite(BackList, sprite, x, y);
 }
 
 void Vorx::AddFrontSprite(uint8_t sprite, int16_t x, int16_t y) {
-  ListCount = Narrow<uint8_t>(FrontList[0]);
-  const int32_t n = ListCount;
-  if (n == 255) return;
-  FrontList[3 * n + 1] = sprite;
-  FrontList[3 * n + 2] = x;
-  FrontList[3 * n + 3] = y;
-  FrontList[0] = static_cast<int16_t>(n + 1);
+  AddListSprite(FrontList, sprite, x, y);
 }
 
 void Vorx::AddSortedSprite(uint8_t sprite, int16_t x, int16_t y) {
@@ -50,11 +49,11 @@ void Vorx::DrawSprites() {
   auto draw = [this](int16_t sprite, int16_t x, int16_t y) {
     trace_.Drawn(Narrow<uint8_t>(sprite), x, y);
     DrawComposite(Narrow<uint8_t>(SpriteSize[2 * sprite]),
-                  Narrow<uint8_t>(SpriteSize[2 * sprite + 1]), SpriteStart[sprite], x, y,
-                  Display);
+                  Narrow<uint8_t>(SpriteSize[2 * sprite + 1]), SpriteStart[sprite], x, y, Display);
   };
   const int32_t back = BackList[0];
-  for (int32_t k = 1; k <= back; ++k) draw(BackList[3 * k - 2], BackList[3 * k - 1], BackList[3 * k]);
+  for (int32_t k = 1; k <= back; ++k)
+    draw(BackList[3 * k - 2], BackList[3 * k - 1], BackList[3 * k]);
   const int32_t sorted = SortedList[0];
   for (int32_t k = 1; k <= sorted; ++k) {
     draw(SortedList[4 * k - 3], SortedList[4 * k - 2], SortedList[4 * k - 1]);
@@ -70,7 +69,8 @@ void Vorx::EraseSprites() {
   const DisplaySurface::Erasing erasing(Display);
   const int32_t back = BackList[0];
   for (int32_t k = 1; k <= back; ++k) {
-    RestoreRect(Narrow<uint8_t>(BackList[3 * k - 2]), BackList[3 * k - 1], BackList[3 * k], Display);
+    RestoreRect(Narrow<uint8_t>(BackList[3 * k - 2]), BackList[3 * k - 1], BackList[3 * k],
+                Display);
   }
   const int32_t sorted = SortedList[0];
   for (int32_t k = 1; k <= sorted; ++k) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/layout.h"
+#include "render/rect.h"
 
 namespace zanthor {
 
@@ -18,10 +19,6 @@ class PlayfieldChanges {
   static constexpr int32_t kColumns = (kPlayfieldWidth + kCell - 1) / kCell;
   static constexpr int32_t kRows = (kPlayfieldHeight + kCell - 1) / kCell;
   static_assert(kColumns <= 64, "a cell row is one 64-bit word");
-
-  struct Rect {
-    int32_t x = 0, y = 0, w = 0, h = 0;  // in playfield pixels
-  };
 
   // Marks the cells the rectangle touches; the part outside the playfield is left out.
   void Mark(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -72,18 +72,18 @@ inline bool Clip(const Surface& dst, int32_t& x, int32_t& y, int32_t& w, int32_t
 }  // namespace
 
 int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
-                  const Surface& colour, int32_t sx, int32_t sy, BlitPlace* place) {
-  if (place) *place = BlitPlace{};
+                  const Surface& colour, int32_t sx, int32_t sy, Rect* place) {
+  if (place) *place = Rect{};
   if (&dst == &mask || &dst == &colour || mask.width != colour.width ||
       mask.height != colour.height) {
     BitBlt(dst, x, y, w, h, mask, sx, sy, RasterOp::SrcPaint);
     const int32_t result = BitBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
-    if (place) *place = BlitPlace{x, y, std::max(w, 0), std::max(h, 0)};  // at most this
+    if (place) *place = Rect{x, y, std::max(w, 0), std::max(h, 0)};  // at most this
     return result;
   }
   if (w < 0 || h < 0) return 0;
   if (!Clip(dst, x, y, w, h, mask.width, mask.height, sx, sy)) return 1;
-  if (place) *place = BlitPlace{x, y, w, h};
+  if (place) *place = Rect{x, y, w, h};
   for (int32_t row = 0; row < h; ++row) {
     MaskRow(dst.Row(y + row) + x, mask.Row(sy + row) + sx, colour.Row(sy + row) + sx, w);
   }

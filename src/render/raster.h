@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/surface.h"
+#include "render/rect.h"
 
 namespace zanthor {
 
@@ -19,16 +20,11 @@ enum class RasterOp : uint32_t {
 int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op);
 
-// Where a copy went on its target, after clipping (empty when nothing was copied).
-struct BlitPlace {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-};
-
 // The masked copy of a tile: the mask OR'ed onto the target, then the colours AND'ed onto
 // it, done in one pass over the target (the same pixels as two BitBlt calls, half the
 // memory traffic). Clipped like BitBlt; returns what BitBlt would. With `place`, says
 // where the copy went.
 int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
-                  const Surface& colour, int32_t sx, int32_t sy, BlitPlace* place = nullptr);
+                  const Surface& colour, int32_t sx, int32_t sy, Rect* place = nullptr);
 
 }  // namespace zanthor

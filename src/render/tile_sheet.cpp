@@ -97,7 +97,7 @@ void TileSheet::Study(int32_t sx, int32_t sy, int32_t s, const Surface& mask,
       two_kinds = two_kinds && Takes(m[x], c[x]);
     }
   }
-  if (x1 > 0) part.box = BlitPlace{x0, y0, x1 - x0, y1 - y0};
+  if (x1 > 0) part.box = Rect{x0, y0, x1 - x0, y1 - y0};
   part.runs = two_kinds;
   if (two_kinds) {
     part.first_run = static_cast<uint32_t>(runs_.size());
@@ -182,7 +182,7 @@ void TileSheet::CopyPieces(const Part& part, uint32_t* to, int32_t stride,
 // `from_stride` pixels a row at the same place as the target.
 template <TileSheet::From kFrom>
 void TileSheet::CopyRuns(const Part& part, Surface& target, int32_t x, int32_t y,
-                         const BlitPlace& clip, const uint32_t* from, int32_t from_stride) const {
+                         const Rect& clip, const uint32_t* from, int32_t from_stride) const {
   // The target's rows through locals: a store into its pixels could otherwise change its
   // width, as far as the compiler knows, and have it read again for every run.
   uint32_t* const pixels = target.pixels.data();
@@ -220,9 +220,9 @@ int32_t TileSheet::PartIndex(int32_t sx, int32_t sy, int32_t s) const {
   return -1;
 }
 
-BlitPlace TileSheet::BoxOf(int32_t sx, int32_t sy, int32_t s) const {
+Rect TileSheet::BoxOf(int32_t sx, int32_t sy, int32_t s) const {
   const int32_t i = PartIndex(sx, sy, s);
-  return i < 0 ? BlitPlace{0, 0, s, s} : parts_[static_cast<size_t>(i)].box;
+  return i < 0 ? Rect{0, 0, s, s} : parts_[static_cast<size_t>(i)].box;
 }
 
 bool TileSheet::DrawnAsRuns(int32_t sx, int32_t sy, int32_t s) const {
@@ -238,7 +238,7 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
                             : PartIndex(sx, sy, s);
   if (index < 0) return MaskedBlt(target, x, y, s, s, mask, colour, sx, sy, &drawn.place);
   const Part& part = parts_[static_cast<size_t>(index)];
-  const BlitPlace& b = part.box;
+  const Rect& b = part.box;
   if (!part.runs) {
     return MaskedBlt(target, x + b.x, y + b.y, b.w, b.h, mask, colour, sx + b.x, sy + b.y,
                      &drawn.place);
@@ -248,7 +248,7 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
   const int32_t right = std::min(x + b.x + b.w, target.width);
   const int32_t bottom = std::min(y + b.y + b.h, target.height);
   if (left >= right || top >= bottom) return 1;
-  drawn.place = BlitPlace{left, top, right - left, bottom - top};
+  drawn.place = Rect{left, top, right - left, bottom - top};
   drawn.x = static_cast<int16_t>(x);
   drawn.y = static_cast<int16_t>(y);
   drawn.part = index;
@@ -263,8 +263,8 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
 }
 
 void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn,
-                        const BlitPlace* within) const {
-  BlitPlace p = drawn.place;
+                        const Rect* within) const {
+  Rect p = drawn.place;
   if (within) {
     const int32_t x0 = std::max(p.x, within->x), y0 = std::max(p.y, within->y);
     const int32_t x1 = std::min(p.x + p.w, within->x + within->w);
@@ -284,7 +284,7 @@ void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn
     return;
   }
   // Only where the background has pixels of its own.
-  const BlitPlace clip{p.x, p.y, std::min(p.x + p.w, from.width) - p.x,
+  const Rect clip{p.x, p.y, std::min(p.x + p.w, from.width) - p.x,
                        std::min(p.y + p.h, from.height) - p.y};
   CopyRuns<From::Picture>(part, target, drawn.x, drawn.y, clip, from.pixels.data(), from.width);
 }

@@ -30,7 +30,7 @@ class TileSheet {
 
   // Where a draw went, for its erase.
   struct Drawn {
-    BlitPlace place;       // where pixels may have changed, clipped to the target
+    Rect place;       // where pixels may have changed, clipped to the target
     int16_t x = 0, y = 0;  // where the block's corner went
     int32_t part = -1;     // the part drawn as runs, or -1 for a box drawn whole
   };
@@ -47,11 +47,11 @@ class TileSheet {
   // Copies back from `from` onto target every pixel the draw may have changed (only those
   // within `within`, when given).
   void Restore(Surface& target, const Surface& from, const Drawn& drawn,
-               const BlitPlace* within = nullptr) const;
+               const Rect* within = nullptr) const;
 
   // The box of the s x s block at (sx, sy) that can change a target, relative to the
   // block's corner (empty when nothing can), and whether it is drawn as runs.
-  BlitPlace BoxOf(int32_t sx, int32_t sy, int32_t s) const;
+  Rect BoxOf(int32_t sx, int32_t sy, int32_t s) const;
   bool DrawnAsRuns(int32_t sx, int32_t sy, int32_t s) const;
 
  private:
@@ -65,7 +65,7 @@ class TileSheet {
     uint16_t colour;
   };
   struct Part {
-    BlitPlace box;      // what can change, relative to the block's corner
+    Rect box;      // what can change, relative to the block's corner
     bool runs = false;  // drawn as runs (else the box, from both sheets)
     uint32_t first_run = 0, run_count = 0;
     uint32_t first_colour = 0;  // the runs' colours follow one another from here
@@ -82,7 +82,7 @@ class TileSheet {
   template <From kFrom>
   void CopyPieces(const Part& part, uint32_t* to, int32_t stride, const uint32_t* from) const;
   template <From kFrom>
-  void CopyRuns(const Part& part, Surface& target, int32_t x, int32_t y, const BlitPlace& clip,
+  void CopyRuns(const Part& part, Surface& target, int32_t x, int32_t y, const Rect& clip,
                 const uint32_t* from, int32_t from_stride) const;
 
   const uint32_t* mask_pixels_ = nullptr;

@@ -7,33 +7,18 @@
 namespace zanthor {
 namespace {
 
-constexpr WindowRect kWhole{0, 0, kWindowWidth, kWindowHeight};
-constexpr WindowRect kPlayfield{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight};
+constexpr Rect kWhole{0, 0, kWindowWidth, kWindowHeight};
+constexpr Rect kPlayfield{kDisplayLeft, kDisplayTop, kPlayfieldWidth, kPlayfieldHeight};
 constexpr int32_t kPlayfieldRight = kDisplayLeft + kPlayfieldWidth;
 constexpr int32_t kPlayfieldBottom = kDisplayTop + kPlayfieldHeight;
 
-WindowRect Intersect(const WindowRect& a, const WindowRect& b) {
-  const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-WindowRect Union(const WindowRect& a, const WindowRect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int32_t x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-WindowRect BoxOf(const ControlDesign& d) { return {d.x, d.y, d.w, d.h}; }
+Rect BoxOf(const ControlDesign& d) { return {d.x, d.y, d.w, d.h}; }
 
 // A control's place on the window.
-WindowRect PlaceOf(int i) { return Intersect(BoxOf(kLayout[static_cast<size_t>(i)]), kWhole); }
+Rect PlaceOf(int i) { return Intersect(BoxOf(kLayout[static_cast<size_t>(i)]), kWhole); }
 
 // The part of a box over the playfield that lies on it.
-WindowRect OnPlayfield(int i) { return Intersect(PlaceOf(i), kPlayfield); }
+Rect OnPlayfield(int i) { return Intersect(PlaceOf(i), kPlayfield); }
 
 constexpr uint32_t Bit(int i) { return 1u << i; }
 static_assert(kControlCount <= 32);
@@ -121,9 +106,9 @@ void WindowImage::Damage(ControlId id) { pending_ |= Bit(static_cast<int>(id)); 
 void WindowImage::Repaint() { repaint_ = true; }
 
 // The changed cells' bounds on the window.
-static WindowRect ChangedPart(const PlayfieldChanges* changed) {
+static Rect ChangedPart(const PlayfieldChanges* changed) {
   if (changed == nullptr) return kPlayfield;
-  const PlayfieldChanges::Rect b = changed->Bounds();
+  const Rect b = changed->Bounds();
   return {b.x + kDisplayLeft, b.y + kDisplayTop, b.w, b.h};
 }
 
@@ -134,7 +119,7 @@ const PlayfieldChanges* WindowImage::Effective(const PlayfieldChanges* changed) 
 
 uint32_t WindowImage::CoverTouched(uint32_t cover, const PlayfieldChanges* changed) const {
   if (changed == nullptr) return cover;
-  const WindowRect part = ChangedPart(changed);
+  const Rect part = ChangedPart(changed);
   uint32_t touched = 0;
   for (int i = 0; i < kControlCount; ++i) {
     if ((cover & Bit(i)) && ((pending_ & Bit(i)) || !Intersect(OnPlayfield(i), part).Empty())) {
@@ -144,16 +129,16 @@ uint32_t WindowImage::CoverTouched(uint32_t cover, const PlayfieldChanges* chang
   return touched;
 }
 
-WindowRect WindowImage::Changes(bool presenting, const PlayfieldChanges* changed) const {
-  const WindowRect r = ChangesBesideCells(presenting, changed);
+Rect WindowImage::Changes(bool presenting, const PlayfieldChanges* changed) const {
+  const Rect r = ChangesBesideCells(presenting, changed);
   if (repaint_ || !presenting) return r;
   return Union(r, ChangedPart(Effective(changed)));
 }
 
-WindowRect WindowImage::ChangesBesideCells(bool presenting, const PlayfieldChanges* changed) const {
+Rect WindowImage::ChangesBesideCells(bool presenting, const PlayfieldChanges* changed) const {
   if (repaint_) return kWhole;
   changed = Effective(changed);
-  WindowRect r;
+  Rect r;
   if (presenting) {
     if (changed == nullptr) r = kPlayfield;
     const uint32_t touched = CoverTouched(Cover(), changed);
@@ -172,7 +157,7 @@ void WindowImage::DrawControl(ControlId id) {
   const Shown& s = shown_[static_cast<size_t>(id)];
   if (!s.visible) return;
   if (d.has_background) {
-    const WindowRect r = Intersect(BoxOf(d), kWhole);
+    const Rect r = Intersect(BoxOf(d), kWhole);
     for (int32_t y = r.y; y < r.y + r.h; ++y) {
       std::fill_n(cache_.Row(y) + r.x, r.w, d.background);
     }
@@ -205,7 +190,7 @@ uint32_t WindowImage::Cover() const {
 bool WindowImage::Covered(uint32_t cover, int32_t x, int32_t y) const {
   for (int i = 0; cover != 0; ++i, cover >>= 1) {
     if (!(cover & 1)) continue;
-    const WindowRect r = OnPlayfield(i);
+    const Rect r = OnPlayfield(i);
     if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
   }
   return false;
@@ -218,7 +203,7 @@ void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uin
   if (changed) cover = CoverTouched(cover, changed);
   for (int i = 0; i < kControlCount; ++i) {
     if (!(cover & Bit(i))) continue;
-    const WindowRect r = OnPlayfield(i);
+    const Rect r = OnPlayfield(i);
     for (int32_t y = r.y; y < r.y + r.h; ++y) {
       const int32_t py = y - kDisplayTop;
       CopyRow(under_.Row(py) + (r.x - kDisplayLeft), display.Row(py) + (r.x - kDisplayLeft), r.w);
@@ -229,7 +214,7 @@ void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uin
       CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft, display.Row(py), kPlayfieldWidth);
     }
   } else {
-    changed->ForEachRect([&](const PlayfieldChanges::Rect& r) {
+    changed->ForEachRect([&](const Rect& r) {
       for (int32_t py = r.y; py < r.y + r.h; ++py) {
         CopyRow(target.Row(py + kDisplayTop) + kDisplayLeft + r.x, display.Row(py) + r.x, r.w);
       }
@@ -237,14 +222,14 @@ void WindowImage::PresentPlayfield(PixelView target, const Surface& display, uin
   }
   for (int i = 0; i < kControlCount; ++i) {
     if (!(cover & Bit(i))) continue;
-    const WindowRect r = OnPlayfield(i);
+    const Rect r = OnPlayfield(i);
     for (int32_t y = r.y; y < r.y + r.h; ++y) CopyRow(target.Row(y) + r.x, cache_.Row(y) + r.x, r.w);
   }
 }
 
 // The part of `place` outside the playfield, from the cache.
-void WindowImage::PaintPanel(PixelView target, const WindowRect& place) {
-  const WindowRect r = Intersect(place, bounds_);
+void WindowImage::PaintPanel(PixelView target, const Rect& place) {
+  const Rect r = Intersect(place, bounds_);
   for (int32_t y = r.y; y < r.y + r.h; ++y) {
     uint32_t* to = target.Row(y);
     const uint32_t* from = cache_.Row(y);
@@ -263,7 +248,7 @@ void WindowImage::PaintPanel(PixelView target, const WindowRect& place) {
 // box that shows comes from the cache, and where none shows any more the playfield comes
 // back from under it.
 void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t cover) {
-  std::array<WindowRect, kControlCount> places{};
+  std::array<Rect, kControlCount> places{};
   size_t count = 0;
   if (repaint_) {
     places[count++] = kWhole;
@@ -282,7 +267,7 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
   for (int32_t y = kDisplayTop; y < kPlayfieldBottom; ++y) {
     size_t n = 0;
     for (size_t i = 0; i < count; ++i) {
-      const WindowRect r = Intersect(places[i], kPlayfield);
+      const Rect r = Intersect(places[i], kPlayfield);
       if (!r.Empty() && y >= r.y && y < r.y + r.h) spans[n++] = {r.x, r.x + r.w};
     }
     if (n == 0) continue;
@@ -296,7 +281,7 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
     std::array<uint8_t, kWindowWidth> was_at{}, is_at{};
     for (int i = 0; i < kControlCount; ++i) {
       if (!((before | cover) & Bit(i))) continue;
-      const WindowRect r = OnPlayfield(i);
+      const Rect r = OnPlayfield(i);
       if (y < r.y || y >= r.y + r.h) continue;
       if (before & Bit(i)) std::fill_n(was_at.begin() + r.x, r.w, uint8_t{1});
       if (cover & Bit(i)) std::fill_n(is_at.begin() + r.x, r.w, uint8_t{1});
@@ -321,15 +306,15 @@ void WindowImage::PaintPlaces(PixelView target, const Surface& latest, uint32_t 
   }
 }
 
-WindowRect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest,
-                               const PlayfieldChanges* changed, WindowRect* besides_cells,
+Rect WindowImage::Update(PixelView target, const Surface* presented, const Surface& latest,
+                               const PlayfieldChanges* changed, Rect* besides_cells,
                                bool* by_cells) {
   if (presented &&
       (presented->width != kPlayfieldWidth || presented->height != kPlayfieldHeight)) {
     presented = nullptr;
   }
   changed = Effective(changed);
-  const WindowRect changes = Changes(presented != nullptr, changed);
+  const Rect changes = Changes(presented != nullptr, changed);
   if (besides_cells) *besides_cells = ChangesBesideCells(presented != nullptr, changed);
   if (by_cells) *by_cells = presented != nullptr && changed != nullptr && !repaint_;
   if (changes.Empty()) return changes;

@@ -16,17 +16,11 @@
 #include <string_view>
 
 #include "render/playfield_changes.h"
+#include "render/rect.h"
 #include "render/surface.h"
 #include "render/layout.h"
 
 namespace zanthor {
-
-// A rectangle of the window, in its pixels.
-struct WindowRect {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  bool Empty() const { return w <= 0 || h <= 0; }
-  bool operator==(const WindowRect&) const = default;
-};
 
 // A picture of the window's size kept somewhere else: pixel (x, y) at pixels[y * pitch + x],
 // 0x00RRGGBB. The image writes only inside the rectangle its update names, and reads back
@@ -59,7 +53,7 @@ class WindowImage {
   void SetPainter(TextPainter* painter);
   // A picture that holds only this part of the window (the window's content): nothing is
   // written outside it. The whole window unless said.
-  void SetBounds(const WindowRect& bounds) { bounds_ = bounds; }
+  void SetBounds(const Rect& bounds) { bounds_ = bounds; }
 
   // The control's look as given shows from now on; true when that changed what shows.
   bool Snapshot(ControlId id, const ControlState& control);
@@ -76,9 +70,9 @@ class WindowImage {
   // What the next update will write: the places of the changed controls, the playfield's
   // changed cells (all of it without `changed`) and the boxes over them when a display is
   // presented, everything after Repaint.
-  WindowRect Changes(bool presenting, const PlayfieldChanges* changed = nullptr) const;
+  Rect Changes(bool presenting, const PlayfieldChanges* changed = nullptr) const;
   // The same but for the changed cells themselves (which `changed`, when it stands, holds).
-  WindowRect ChangesBesideCells(bool presenting, const PlayfieldChanges* changed = nullptr) const;
+  Rect ChangesBesideCells(bool presenting, const PlayfieldChanges* changed = nullptr) const;
   // Brings `target` up to date: `presented` is the playfield presented now (read here, not
   // kept), null when none was; `changed` marks where it differs from the one presented
   // before (null: anywhere). Writes only inside Changes(presented != null, changed) and
@@ -87,9 +81,9 @@ class WindowImage {
   // With `besides_cells`, also says what it wrote apart from the changed cells themselves
   // (the boxes over them and the panel), and whether it wrote those cells one by one (else
   // the whole playfield, which `besides_cells` then holds).
-  WindowRect Update(PixelView target, const Surface* presented, const Surface& latest,
+  Rect Update(PixelView target, const Surface* presented, const Surface& latest,
                     const PlayfieldChanges* changed = nullptr,
-                    WindowRect* besides_cells = nullptr, bool* by_cells = nullptr);
+                    Rect* besides_cells = nullptr, bool* by_cells = nullptr);
   // The picture as the last update left it on `target`, without anything drawn over it since.
   void CopyShown(PixelView target, Surface& out);
 
@@ -115,11 +109,11 @@ class WindowImage {
   uint32_t CoverTouched(uint32_t cover, const PlayfieldChanges* changed) const;
   void PresentPlayfield(PixelView target, const Surface& display, uint32_t cover,
                         const PlayfieldChanges* changed);
-  void PaintPanel(PixelView target, const WindowRect& r);
+  void PaintPanel(PixelView target, const Rect& r);
   void PaintPlaces(PixelView target, const Surface& latest, uint32_t cover);
 
   TextPainter* painter_ = nullptr;
-  WindowRect bounds_{0, 0, kWindowWidth, kWindowHeight};
+  Rect bounds_{0, 0, kWindowWidth, kWindowHeight};
   std::array<Shown, kControlCount> shown_{};
   Surface cache_;            // the window without its playfield
   bool cache_ready_ = false;  // cache_ shows shown_ as it is now

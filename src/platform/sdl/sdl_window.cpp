@@ -12,23 +12,7 @@
 namespace zanthor {
 namespace {
 
-constexpr WindowRect kContent{0, 0, kContentWidth, kContentHeight};
-
-WindowRect Clip(const WindowRect& r, const WindowRect& bounds) {
-  const int32_t x0 = std::max(r.x, bounds.x), y0 = std::max(r.y, bounds.y);
-  const int32_t x1 = std::min(r.x + r.w, bounds.x + bounds.w);
-  const int32_t y1 = std::min(r.y + r.h, bounds.y + bounds.h);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-WindowRect Union(const WindowRect& a, const WindowRect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int32_t x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
+constexpr Rect kContent{0, 0, kContentWidth, kContentHeight};
 
 // GL_RENDERER of the renderer's OpenGL, or nothing when it does not draw with OpenGL.
 std::string GlRendererName(SDL_Renderer* renderer) {
@@ -238,7 +222,7 @@ void SdlWindow::SetIcon(const Surface& icon, uint32_t transparent) {
 }
 
 // From picture pixels to output pixels, at least one of them.
-SDL_Rect SdlWindow::ToOutput(const WindowRect& r) const {
+SDL_Rect SdlWindow::ToOutput(const Rect& r) const {
   auto ox = [this](int32_t x) { return viewport_.x + x * viewport_.w / kContentWidth; };
   auto oy = [this](int32_t y) { return viewport_.y + y * viewport_.h / kContentHeight; };
   return {ox(r.x), oy(r.y), std::max(1, ox(r.x + r.w) - ox(r.x)),
@@ -256,7 +240,7 @@ bool SdlWindow::ToPicture(int32_t window_x, int32_t window_y, int32_t& x, int32_
                             (window_y + 0.5) * output_h / window_h, x, y);
 }
 
-SDL_Rect SdlWindow::ToWindow(const WindowRect& r) const {
+SDL_Rect SdlWindow::ToWindow(const Rect& r) const {
   int window_w = 1, window_h = 1;
   SDL_GetWindowSize(window_.get(), &window_w, &window_h);
   int32_t output_w = 1, output_h = 1;
@@ -312,20 +296,20 @@ bool SdlWindow::AcquireSurface() {
 }
 
 void SdlWindow::DrawOverlay(PixelView target, const Overlay& o) {
-  const WindowRect place = Clip(o.place, kContent);
-  auto fill = [&](const WindowRect& r, uint32_t color) {
-    const WindowRect c = Clip(r, place);
+  const Rect place = Intersect(o.place, kContent);
+  auto fill = [&](const Rect& r, uint32_t color) {
+    const Rect c = Intersect(r, place);
     for (int32_t y = c.y; y < c.y + c.h; ++y) std::fill_n(target.Row(y) + c.x, c.w, color);
   };
   if (!o.border.Empty()) {
-    const WindowRect& b = o.border;
+    const Rect& b = o.border;
     fill({b.x, b.y, b.w, 1}, o.border_color);
     fill({b.x, b.y + b.h - 1, b.w, 1}, o.border_color);
     fill({b.x, b.y, 1, b.h}, o.border_color);
     fill({b.x + b.w - 1, b.y, 1, b.h}, o.border_color);
   }
   // Selected text: dark letters on the text's colour, as the coverage of each pixel says.
-  const WindowRect s = Clip(o.selection, place);
+  const Rect s = Intersect(o.selection, place);
   const uint32_t green = (o.color >> 8) & 0xFF;
   for (int32_t y = s.y; y < s.y + s.h; ++y) {
     uint32_t* row = target.Row(y);
@@ -371,32 +355,32 @@ void SdlWindow::ShowOnSurface(const Surface* presented, const PlayfieldChanges* 
   constexpr int kMostCells = 32;
   std::array<SDL_Rect, kMostCells + 3> rects{};
   int count = 0;
-  const WindowRect overlay_place = Clip(Union(overlay.place, shown_overlay_.place), kContent);
+  const Rect overlay_place = Intersect(Union(overlay.place, shown_overlay_.place), kContent);
   if (direct_) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    WindowRect besides;
+    Rect besides;
     bool by_cells = false;
-    const WindowRect r = Clip(
+    const Rect r = Intersect(
         image_.Update(SurfaceView(), presented, latest, changed, &besides, &by_cells), kContent);
     if (!overlay.place.Empty()) DrawOverlay(SurfaceView(), overlay);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    const auto add = [&](const WindowRect& w) {
+    const auto add = [&](const Rect& w) {
       if (!w.Empty()) rects[count++] = SDL_Rect{viewport_.x + w.x, viewport_.y + w.y, w.w, w.h};
     };
     if (by_cells && changed) {
-      changed->ForEachRect([&](const PlayfieldChanges::Rect& c) {
+      changed->ForEachRect([&](const Rect& c) {
         if (count <= kMostCells) add({kDisplayLeft + c.x, kDisplayTop + c.y, c.w, c.h});
       });
       if (count > kMostCells) count = 0;  // too many: the box around them all
     }
     if (by_cells && count > 0) {
-      add(Clip(besides, kContent));
+      add(Intersect(besides, kContent));
     } else {
       add(r);
     }
     add(overlay_place);
   } else {
-    WindowRect r = Clip(image_.Update(FrameView(), presented, latest, changed), kContent);
+    Rect r = Intersect(image_.Update(FrameView(), presented, latest, changed), kContent);
     if (!overlay.place.Empty()) DrawOverlay(FrameView(), overlay);
     r = Union(r, overlay_place);
     // Whole multiples take the changed part alone; a shrunk picture goes whole, so that
@@ -429,9 +413,9 @@ void SdlWindow::ShowOnSurface(const Surface* presented, const PlayfieldChanges* 
 void SdlWindow::ShowWithRenderer(const Surface* presented, const PlayfieldChanges* changed,
                                  const Surface& latest, const Overlay& overlay, bool whole) {
   if (whole) image_.Repaint();
-  WindowRect r = Clip(image_.Update(FrameView(), presented, latest, changed), kContent);
+  Rect r = Intersect(image_.Update(FrameView(), presented, latest, changed), kContent);
   if (!overlay.place.Empty()) DrawOverlay(FrameView(), overlay);
-  r = Union(r, Clip(Union(overlay.place, shown_overlay_.place), kContent));
+  r = Union(r, Intersect(Union(overlay.place, shown_overlay_.place), kContent));
   if (whole) r = kContent;
   if (!r.Empty()) {
     const SDL_Rect rect{r.x, r.y, r.w, r.h};

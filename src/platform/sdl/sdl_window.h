@@ -27,10 +27,10 @@ namespace zanthor {
 // What is drawn over the picture for the player to see and not kept in it: the speed box's
 // border, its selection and its caret (in picture pixels). The overlay lies inside `place`.
 struct Overlay {
-  WindowRect place;      // empty: no overlay
-  WindowRect border;     // a one-pixel frame
-  WindowRect selection;  // shown inverted, in `color`
-  WindowRect caret;      // a filled bar
+  Rect place;      // empty: no overlay
+  Rect border;     // a one-pixel frame
+  Rect selection;  // shown inverted, in `color`
+  Rect caret;      // a filled bar
   uint32_t color = 0;    // 0x00RRGGBB
   uint32_t border_color = 0;
   bool operator==(const Overlay&) const = default;
@@ -69,7 +69,7 @@ class SdlWindow {
   // A point of the window (in window coordinates) in the picture; false outside it.
   bool ToPicture(int32_t window_x, int32_t window_y, int32_t& x, int32_t& y) const;
   // A rectangle of the picture in window coordinates (for the text input's place).
-  SDL_Rect ToWindow(const WindowRect& r) const;
+  SDL_Rect ToWindow(const Rect& r) const;
 
  private:
   bool ChooseDrawing(std::string& error);
@@ -79,7 +79,7 @@ class SdlWindow {
   bool AcquireSurface();
   PixelView SurfaceView() const;
   PixelView FrameView() { return PixelView{frame_.pixels.data(), kWindowWidth}; }
-  SDL_Rect ToOutput(const WindowRect& r) const;
+  SDL_Rect ToOutput(const Rect& r) const;
   void DrawOverlay(PixelView target, const Overlay& overlay);
   void ShowOnSurface(const Surface* presented, const PlayfieldChanges* changed,
                      const Surface& latest, const Overlay& overlay, bool whole);
@@ -89,7 +89,7 @@ class SdlWindow {
   SdlPtr<SDL_Window> window_;
   std::string drawing_;  // what draws it, in words
   WindowImage image_;
-  Viewport viewport_;    // where the picture lies in the window's output pixels
+  Rect viewport_;    // where the picture lies in the window's output pixels
   bool exposed_ = true;  // the whole window must be painted at its next showing
   bool fullscreen_ = false;
   Overlay shown_overlay_;  // the overlay the picture shows now

@@ -7,8 +7,8 @@
 
 namespace zanthor {
 
-Viewport FitPicture(int32_t width, int32_t height) {
-  Viewport v;
+Rect FitPicture(int32_t width, int32_t height) {
+  Rect v;
   if (width <= 0 || height <= 0) return v;
   const int32_t factor = std::min(width / kContentWidth, height / kContentHeight);
   if (factor >= 1) {
@@ -35,7 +35,7 @@ int32_t FirstWindowScale(int32_t usable_width, int32_t usable_height) {
   return static_cast<int32_t>(std::clamp<int64_t>(factor, 1, 64));
 }
 
-bool ToPicture(const Viewport& v, double x, double y, int32_t& picture_x, int32_t& picture_y) {
+bool ToPicture(const Rect& v, double x, double y, int32_t& picture_x, int32_t& picture_y) {
   if (v.w <= 0 || v.h <= 0) return false;
   const double px = std::floor((x - v.x) * kContentWidth / v.w);
   const double py = std::floor((y - v.y) * kContentHeight / v.h);

@@ -4,19 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include "render/rect.h"
 
 namespace zanthor {
-
-// A rectangle in output pixels.
-struct Viewport {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Viewport&) const = default;
-};
 
 // The picture's place in an output of `width` x `height` pixels. A whole multiple of the
 // picture when at least one fits; a smaller output gets the picture shrunk to fit, its
 // shape kept, so that nothing of it is ever cut off.
-Viewport FitPicture(int32_t width, int32_t height);
+Rect FitPicture(int32_t width, int32_t height);
 
 // The factor of the first window: the largest whole multiple of the picture that fits in
 // 85% of the usable part of the display, at least 1.
@@ -24,7 +19,7 @@ int32_t FirstWindowScale(int32_t usable_width, int32_t usable_height);
 
 // Maps a position in output pixels to the picture's pixels; false when it lies outside
 // the picture.
-bool ToPicture(const Viewport& viewport, double x, double y, int32_t& picture_x,
+bool ToPicture(const Rect& viewport, double x, double y, int32_t& picture_x,
                int32_t& picture_y);
 
 }  // namespace zanthor
