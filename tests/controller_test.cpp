@@ -9,8 +9,6 @@
 namespace zanthor {
 namespace {
 
-using test::Field;
-using test::FieldInt;
 using test::Session;
 
 TEST(Controller, CtrlStartsARoundAndEscSavesAndQuits) {
@@ -19,24 +17,24 @@ TEST(Controller, CtrlStartsARoundAndEscSavesAndQuits) {
   const auto lines = s.Lines();
   ASSERT_EQ(lines.size(), 102u);
   // The tick that starts the round ends before the set-up, with the title's state.
-  EXPECT_EQ(Field(lines[0], "kind"), "\"tick\"");
-  EXPECT_EQ(FieldInt(lines[0], "GameStarted"), 1);
-  EXPECT_EQ(Field(lines[0], "Visible", "Spd"), "0");
-  EXPECT_EQ(Field(lines[0], "Text", "GETREADY"), "\"PUSH [Ctrl] TO START\"");
-  EXPECT_EQ(Field(lines[0], "Mci"), "[\"stop midifile \",\"close midifile\"]");
-  EXPECT_EQ(Field(lines[0], "Master"), "\"black\"");
+  EXPECT_EQ(lines[0]["kind"], "tick");
+  EXPECT_EQ(lines[0]["GameStarted"], 1);
+  EXPECT_EQ(lines[0]["Visible"]["Spd"], 0);
+  EXPECT_EQ(lines[0]["Text"]["GETREADY"], "PUSH [Ctrl] TO START");
+  EXPECT_EQ(lines[0]["Mci"].dump(), "[\"stop midifile \",\"close midifile\"]");
+  EXPECT_EQ(lines[0]["Master"], "black");
   // The set-up belongs to the first frame: music, pause and the round's picture.
-  EXPECT_EQ(Field(lines[1], "kind"), "\"frame\"");
-  EXPECT_EQ(Field(lines[1], "Sleeps"), "[0,0]");
-  EXPECT_NE(Field(lines[1], "Mci").find("type sequencer alias midifile"), std::string::npos);
-  EXPECT_EQ(Field(lines[1], "Master"), "\"back\"");
-  EXPECT_EQ(Field(lines[1], "Text", "POINTdisp"), "\"\"");
-  EXPECT_EQ(Field(lines[1], "Visible", "ZANTHOR"), "0");
-  EXPECT_EQ(FieldInt(lines[1], "ShipY"), 400);
+  EXPECT_EQ(lines[1]["kind"], "frame");
+  EXPECT_EQ(lines[1]["Sleeps"].dump(), "[0,0]");
+  EXPECT_NE(lines[1]["Mci"].dump().find("type sequencer alias midifile"), std::string::npos);
+  EXPECT_EQ(lines[1]["Master"], "back");
+  EXPECT_EQ(lines[1]["Text"]["POINTdisp"], "");
+  EXPECT_EQ(lines[1]["Visible"]["ZANTHOR"], 0);
+  EXPECT_EQ(lines[1]["ShipY"], 400);
   // The quit line: saved, music stopped, nothing drawn.
-  EXPECT_EQ(Field(lines[101], "kind"), "\"quit\"");
-  EXPECT_EQ(Field(lines[101], "Drawn"), "[]");
-  EXPECT_EQ(Field(lines[101], "Mci"), "[\"stop midifile \",\"close midifile\"]");
+  EXPECT_EQ(lines[101]["kind"], "quit");
+  EXPECT_EQ(lines[101]["Drawn"].dump(), "[]");
+  EXPECT_EQ(lines[101]["Mci"].dump(), "[\"stop midifile \",\"close midifile\"]");
   std::ifstream record(s.folder() / "vorx.dat", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.size(), 8u);
@@ -47,9 +45,9 @@ TEST(Controller, CtrlAndEscTogetherQuitBeforeAnyRound) {
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(Field(lines[0], "kind"), "\"quit\"");
-  EXPECT_EQ(FieldInt(lines[0], "GameStarted"), 1);
-  EXPECT_EQ(Field(lines[0], "Master"), "\"black\"");
+  EXPECT_EQ(lines[0]["kind"], "quit");
+  EXPECT_EQ(lines[0]["GameStarted"], 1);
+  EXPECT_EQ(lines[0]["Master"], "black");
 }
 
 TEST(Controller, TheTitleWaitsAndAUsedUpScriptQuits) {
@@ -57,10 +55,10 @@ TEST(Controller, TheTitleWaitsAndAUsedUpScriptQuits) {
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(Field(lines[2], "kind"), "\"tick\"");
-  EXPECT_EQ(FieldInt(lines[2], "GameStarted"), 0);
-  EXPECT_EQ(Field(lines[2], "Mci"), "[]");  // only the first tick shows the title
-  EXPECT_EQ(Field(lines[3], "kind"), "\"quit\"");
+  EXPECT_EQ(lines[2]["kind"], "tick");
+  EXPECT_EQ(lines[2]["GameStarted"], 0);
+  EXPECT_EQ(lines[2]["Mci"].dump(), "[]");  // only the first tick shows the title
+  EXPECT_EQ(lines[3]["kind"], "quit");
 }
 
 TEST(FrameLoop, FlushesEveryEleventhFrameAcrossRounds) {
@@ -68,7 +66,7 @@ TEST(FrameLoop, FlushesEveryEleventhFrameAcrossRounds) {
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
   for (size_t step = 2; step <= 31; ++step) {
-    EXPECT_EQ(FieldInt(lines[step - 1], "PumpCount"), static_cast<long>((step - 1) % 11));
+    EXPECT_EQ(lines[step - 1]["PumpCount"], static_cast<long>((step - 1) % 11));
   }
 }
 
@@ -76,12 +74,12 @@ TEST(FrameLoop, LeftWinsOverRightAndUpOverDown) {
   Session s("1 ctrl\n2 left right up down\n");
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
-  EXPECT_EQ(FieldInt(lines[1], "KeyLeft"), 1);
-  EXPECT_EQ(FieldInt(lines[1], "KeyRight"), 0);
-  EXPECT_EQ(FieldInt(lines[1], "KeyUp"), 1);
-  EXPECT_EQ(FieldInt(lines[1], "KeyDown"), 0);
-  EXPECT_EQ(FieldInt(lines[2], "ShipDir"), 13);
-  EXPECT_EQ(FieldInt(lines[2], "ShipX"), 274);
+  EXPECT_EQ(lines[1]["KeyLeft"], 1);
+  EXPECT_EQ(lines[1]["KeyRight"], 0);
+  EXPECT_EQ(lines[1]["KeyUp"], 1);
+  EXPECT_EQ(lines[1]["KeyDown"], 0);
+  EXPECT_EQ(lines[2]["ShipDir"], 13);
+  EXPECT_EQ(lines[2]["ShipX"], 274);
 }
 
 TEST(FrameLoop, TheSpeedIsRoundedHalfToEven) {
@@ -96,7 +94,7 @@ TEST(FrameLoop, TheSpeedIsRoundedHalfToEven) {
       if (step == 1) game.SetText(ControlId::wait, c.wait);
     });
     ASSERT_EQ(s.Run(), 0);
-    EXPECT_EQ(Field(s.Lines()[1], "Sleeps"), c.sleeps) << c.wait;
+    EXPECT_EQ(s.Lines()[1]["Sleeps"].dump(), c.sleeps) << c.wait;
   }
 }
 
@@ -115,15 +113,15 @@ TEST(RoundStart, ARestartKeepsRemainsAndAGoneSoul) {
   });
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
-  const std::string& after = lines[2];
-  EXPECT_EQ(Field(after, "Text", "Mshp"), "\"2\"");
-  EXPECT_EQ(FieldInt(after, "RestartCount"), 1);
-  EXPECT_EQ(FieldInt(after, "ShipHit"), 0);
-  EXPECT_EQ(Field(after, "Objects", "1").substr(0, 7), "[10,0,1");   // remains stay
-  EXPECT_EQ(Field(after, "Objects", "2").substr(0, 7), "[0,0,1,");  // back to life
-  EXPECT_EQ(Field(after, "Objects", "50").substr(0, 7), "[0,0,0,");  // no soul
-  EXPECT_EQ(Field(after, "Objects", "51").substr(0, 7), "[0,0,1,");  // reflector back
-  EXPECT_NE(Field(after, "Mci").find("open"), std::string::npos);  // round 1: music again
+  const nlohmann::json& after = lines[2];
+  EXPECT_EQ(after["Text"]["Mshp"], "2");
+  EXPECT_EQ(after["RestartCount"], 1);
+  EXPECT_EQ(after["ShipHit"], 0);
+  EXPECT_EQ(after["Objects"]["1"].dump().substr(0, 7), "[10,0,1");   // remains stay
+  EXPECT_EQ(after["Objects"]["2"].dump().substr(0, 7), "[0,0,1,");  // back to life
+  EXPECT_EQ(after["Objects"]["50"].dump().substr(0, 7), "[0,0,0,");  // no soul
+  EXPECT_EQ(after["Objects"]["51"].dump().substr(0, 7), "[0,0,1,");  // reflector back
+  EXPECT_NE(after["Mci"].dump().find("open"), std::string::npos);  // round 1: music again
 }
 
 TEST(RoundStart, TheNextRoundKeepsTheMusicAndTheScore) {
@@ -137,13 +135,13 @@ TEST(RoundStart, TheNextRoundKeepsTheMusicAndTheScore) {
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
   // Frames 3 to 62 count to 60; step 63 is the tick between the rounds.
-  EXPECT_EQ(Field(lines[61], "Text", "ROUND"), "\"2\"");
-  EXPECT_EQ(FieldInt(lines[61], "RestartCount"), 200);
-  EXPECT_EQ(FieldInt(lines[60], "RestartCount"), 0);
-  EXPECT_EQ(Field(lines[62], "kind"), "\"tick\"");
-  EXPECT_EQ(FieldInt(lines[62], "RestartCount"), 200);
-  EXPECT_EQ(Field(lines[63], "Mci"), "[\"status midifile mode\"]");  // no restart in round 2
-  EXPECT_EQ(Field(lines[63], "Text", "Score"), "\"1234\"");
+  EXPECT_EQ(lines[61]["Text"]["ROUND"], "2");
+  EXPECT_EQ(lines[61]["RestartCount"], 200);
+  EXPECT_EQ(lines[60]["RestartCount"], 0);
+  EXPECT_EQ(lines[62]["kind"], "tick");
+  EXPECT_EQ(lines[62]["RestartCount"], 200);
+  EXPECT_EQ(lines[63]["Mci"].dump(), "[\"status midifile mode\"]");  // no restart in round 2
+  EXPECT_EQ(lines[63]["Text"]["Score"], "1234");
 }
 
 TEST(GameOver, TheTailRunsToTwoHundredSetUpsAndTheHighScoreIsTakenFirst) {
@@ -168,19 +166,19 @@ TEST(GameOver, TheTailRunsToTwoHundredSetUpsAndTheHighScoreIsTakenFirst) {
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
   ASSERT_EQ(game_over_step, 3u);
-  const std::string& over = lines[game_over_step - 1];
-  EXPECT_EQ(Field(over, "Text", "HighSc"), "\"5000\"");
-  EXPECT_EQ(Field(over, "Text", "GETREADY"), "\"GAME OVER\"");
-  EXPECT_EQ(Field(over, "Visible", "wait"), "1");
-  EXPECT_EQ(Field(over, "Master"), "\"black\"");
+  const nlohmann::json& over = lines[game_over_step - 1];
+  EXPECT_EQ(over["Text"]["HighSc"], "5000");
+  EXPECT_EQ(over["Text"]["GETREADY"], "GAME OVER");
+  EXPECT_EQ(over["Visible"]["wait"], 1);
+  EXPECT_EQ(over["Master"], "black");
   EXPECT_EQ(title_step - game_over_step - 1, 199u);
-  EXPECT_EQ(Field(lines[title_step - 2], "Text", "Mshp"), "\"-199\"");
+  EXPECT_EQ(lines[title_step - 2]["Text"]["Mshp"], "-199");
   // The next tick shows the title with a fresh game.
-  const std::string& title = lines[title_step - 1];
-  EXPECT_EQ(Field(title, "Text", "Score"), "\"0\"");
-  EXPECT_EQ(Field(title, "Text", "Mshp"), "\"3\"");
-  EXPECT_EQ(Field(title, "Text", "HighSc"), "\"5000\"");
-  EXPECT_EQ(FieldInt(title, "GameStarted"), 0);
+  const nlohmann::json& title = lines[title_step - 1];
+  EXPECT_EQ(title["Text"]["Score"], "0");
+  EXPECT_EQ(title["Text"]["Mshp"], "3");
+  EXPECT_EQ(title["Text"]["HighSc"], "5000");
+  EXPECT_EQ(title["GameStarted"], 0);
 }
 
 TEST(GameOver, ThreeShipsLostInRoundOneLeaveATailOf197Frames) {
@@ -190,14 +188,14 @@ TEST(GameOver, ThreeShipsLostInRoundOneLeaveATailOf197Frames) {
   const auto lines = s.Lines();
   size_t over = 0, title = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (!over && FieldInt(lines[i], "TitlePending") == 1) over = i;
-    if (over && !title && Field(lines[i], "kind") == "\"tick\"") title = i;
+    if (!over && lines[i]["TitlePending"] == 1) over = i;
+    if (over && !title && lines[i]["kind"] == "tick") title = i;
   }
   ASSERT_GT(over, 0u);
   ASSERT_GT(title, over);
   EXPECT_EQ(title - over - 1, 197u);
   // In round 1 the tail restarts the music in every frame.
-  EXPECT_NE(Field(lines[over + 5], "Mci").find("play midifile from 0"), std::string::npos);
+  EXPECT_NE(lines[over + 5]["Mci"].dump().find("play midifile from 0"), std::string::npos);
 }
 
 TEST(Extend, AKillPastTenThousandAwardsAShip) {
@@ -216,23 +214,23 @@ TEST(Extend, AKillPastTenThousandAwardsAShip) {
   });
   ASSERT_EQ(s.Run(), 0);
   const auto lines = s.Lines();
-  const std::string& burst = lines[3 + 31 - 1];  // launched in step 3, bursts in its 32nd frame
-  EXPECT_EQ(FieldInt(burst, "ShotState"), 0);
-  EXPECT_EQ(Field(burst, "Text", "Score"), "\"10100\"");
-  EXPECT_EQ(Field(burst, "Text", "Mshp"), "\"4\"");
-  EXPECT_EQ(FieldInt(burst, "ExtendCount"), 1);
-  EXPECT_EQ(Field(burst, "Sounds"),
-            "[\"ExtendSnd prev\",\"ExtendSnd play\",\"SoulSnd stop\",\"ShotSnd stop\","
-            "\"BombSnd prev\",\"BombSnd play\"]");
+  const nlohmann::json& burst = lines[3 + 31 - 1];  // launched in step 3, bursts in its 32nd frame
+  EXPECT_EQ(burst["ShotState"], 0);
+  EXPECT_EQ(burst["Text"]["Score"], "10100");
+  EXPECT_EQ(burst["Text"]["Mshp"], "4");
+  EXPECT_EQ(burst["ExtendCount"], 1);
+  EXPECT_EQ(burst["Sounds"], nlohmann::json::array({"ExtendSnd prev", "ExtendSnd play",
+                                                     "SoulSnd stop", "ShotSnd stop",
+                                                     "BombSnd prev", "BombSnd play"}));
 }
 
 TEST(Title, TheFirstTitleCanStartAtAChosenRound) {
   Session s("1 ctrl\n1\n");
   ASSERT_EQ(s.Run(51), 0);
   const auto lines = s.Lines();
-  EXPECT_EQ(Field(lines[0], "Text", "ROUND"), "\"51\"");
+  EXPECT_EQ(lines[0]["Text"]["ROUND"], "51");
   // Stage 11 with every Slowness lowered by 8.
-  const std::string first = Field(lines[1], "Objects", "1");
+  const std::string first = lines[1]["Objects"]["1"].dump();
   const auto list = StageList(11);
   const std::string expect = "[0,0,1," + std::to_string(list[0]) + "," +
                              std::to_string(list[1]) + "," + std::to_string(list[2] - 8) + ",";

@@ -179,11 +179,8 @@ struct Place {
   Exit Run(const std::string& script_text, bool deny_writes = false) const {
     return Finish(Start(Args(script(script_text)), xdg, deny_writes, base / "stderr.txt"));
   }
-  std::vector<std::string> TraceLines() const {
-    std::ifstream in(base / "trace.jsonl");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+  std::vector<nlohmann::json> TraceLines() const {
+    return test::ParseTrace(ReadBytes(base / "trace.jsonl"));
   }
   test::TempFolder folder;  // removed with everything in it, read-only folders too
   fs::path base = folder.path();
@@ -326,10 +323,10 @@ TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
     const Exit e = place.Run(script);
     ASSERT_TRUE(e.exited && e.status == 0) << e.err;
     trace_bytes = fs::file_size(place.base / "trace.jsonl");
-    for (const std::string& line : place.TraceLines()) {
-      const std::string wait = test::Field(line, "Text", "wait");
-      const std::string high = test::Field(line, "Text", "HighSc");
-      possible.insert(Record(std::stoi(wait.substr(1)), std::stoi(high.substr(1))));
+    for (const nlohmann::json& line : place.TraceLines()) {
+      const std::string wait = line["Text"]["wait"];
+      const std::string high = line["Text"]["HighSc"];
+      possible.insert(Record(std::stoi(wait), std::stoi(high)));
     }
     ASSERT_TRUE(possible.count(ReadBytes(place.game / "vorx.dat")));
   }
@@ -396,15 +393,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, MissingPictureTest, ::testing::ValuesIn(kPictur
                          });
 
 // The trace without the two fields that tell about sounds and music.
-std::vector<std::string> WithoutSoundAndMusic(std::vector<std::string> lines) {
-  for (std::string& line : lines) {
-    for (const char* key : {"Sounds", "Mci"}) {
-      const std::string needle = std::string(",\"") + key + "\":";
-      const size_t at = line.find(needle);
-      if (at == std::string::npos) continue;
-      const std::string value = test::Field(line, key);
-      line.erase(at, needle.size() + value.size());
-    }
+std::vector<nlohmann::json> WithoutSoundAndMusic(std::vector<nlohmann::json> lines) {
+  for (nlohmann::json& line : lines) {
+    line.erase("Sounds");
+    line.erase("Mci");
   }
   return lines;
 }

@@ -127,7 +127,7 @@ TEST_F(RecordTest, EscSavesTheRecord) {
   test::Session s("1 ctrl\n5\n1 esc\n", folder);
   ASSERT_EQ(s.Run(), 0);
   EXPECT_EQ(ReadBytes(folder / "vorx.dat"), std::string("\x03\0\0\0\x10\x27\0\0", 8));
-  EXPECT_EQ(test::Field(s.Lines()[1], "Sleeps"), "[600,3]");
+  EXPECT_EQ(s.Lines()[1]["Sleeps"].dump(), "[600,3]");
 }
 
 }  // namespace

@@ -113,12 +113,9 @@ int Session::Run(int16_t round) {
   return RunGame(platform, game);
 }
 
-std::vector<std::string> Session::Lines() const {
+std::vector<nlohmann::json> Session::Lines() const {
   std::fflush(trace_);
-  std::istringstream in(std::string(buffer_, size_));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return ParseTrace(std::string(buffer_, size_));
 }
 
 Trace RunScript(const std::string& script_text, int16_t round, const fs::path& folder_in) {
@@ -138,61 +135,19 @@ Trace RunScript(const std::string& script_text, int16_t round, const fs::path& f
     result.status = RunGame(platform, options);
   }
   std::fclose(trace);
-  std::istringstream in(std::string(buffer, size));
+  result.lines = ParseTrace(std::string(buffer, size));
   std::free(buffer);
-  for (std::string line; std::getline(in, line);) result.lines.push_back(line);
   return result;
 }
 
-namespace {
-
-// The JSON value starting at `at` (a number, a string, an array or an object).
-std::string ValueAt(std::string_view s, size_t at) {
-  if (at >= s.size()) return {};
-  size_t end = at;
-  if (s[at] == '"') {
-    for (end = at + 1; end < s.size() && s[end] != '"'; ++end) {
-      if (s[end] == '\\') ++end;
-    }
-    return std::string(s.substr(at, end + 1 - at));
+std::vector<nlohmann::json> ParseTrace(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    if (lines.back().is_discarded()) ADD_FAILURE() << "not a JSON line: " << line.substr(0, 200);
   }
-  if (s[at] == '[' || s[at] == '{') {
-    int depth = 0;
-    bool in_string = false;
-    for (end = at; end < s.size(); ++end) {
-      const char c = s[end];
-      if (in_string) {
-        if (c == '\\') ++end;
-        else if (c == '"') in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (--depth == 0) break;
-      }
-    }
-    return std::string(s.substr(at, end + 1 - at));
-  }
-  while (end < s.size() && s[end] != ',' && s[end] != '}' && s[end] != ']') ++end;
-  return std::string(s.substr(at, end - at));
-}
-
-}  // namespace
-
-std::string Field(std::string_view line, std::string_view key) {
-  const std::string needle = "\"" + std::string(key) + "\":";
-  const size_t at = line.find(needle);
-  if (at == std::string_view::npos) return {};
-  return ValueAt(line, at + needle.size());
-}
-
-std::string Field(std::string_view line, std::string_view object, std::string_view key) {
-  return Field(Field(line, object), key);
-}
-
-long FieldInt(std::string_view line, std::string_view key) {
-  return std::strtol(Field(line, key).c_str(), nullptr, 10);
+  return lines;
 }
 
 }  // namespace zanthor::test

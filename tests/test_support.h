@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,8 @@ class Session {
   // Plays until the program ends; returns its exit status.
   int Run(int16_t round = 1);
   void OnStep(Hook hook) { hook_ = std::move(hook); }
-  std::vector<std::string> Lines() const;
+  // The trace's lines, each read as JSON.
+  std::vector<nlohmann::json> Lines() const;
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
@@ -73,19 +75,17 @@ class Session {
   std::FILE* trace_ = nullptr;
 };
 
-// The trace of a whole headless run, one line per step.
+// The trace of a whole headless run, one line per step, each read as JSON.
 struct Trace {
-  std::vector<std::string> lines;
+  std::vector<nlohmann::json> lines;
   int status = 0;
-  const std::string& Line(size_t step) const { return lines.at(step - 1); }
+  const nlohmann::json& Line(size_t step) const { return lines.at(step - 1); }
 };
 Trace RunScript(const std::string& script_text, int16_t round = 1,
                 const std::filesystem::path& folder = {});
 
-// The value of a field of a trace line, as the raw JSON text ("12", "\"0\"", "[...]").
-// Nested keys are found by name inside the object named first: Field(line, "Text", "Score").
-std::string Field(std::string_view line, std::string_view key);
-std::string Field(std::string_view line, std::string_view object, std::string_view key);
-long FieldInt(std::string_view line, std::string_view key);
+// The lines of a trace's text (JSON Lines), each read as JSON; a line that is not JSON is
+// a test failure.
+std::vector<nlohmann::json> ParseTrace(const std::string& text);
 
 }  // namespace zanthor::test
