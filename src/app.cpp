@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -81,96 +83,87 @@ namespace {
 // No key script is longer: a million steps of play take a few megabytes.
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
-bool ReadStandardInput(std::string& text, std::string& error) {
+// A script that comes down a pipe (standard input, a FIFO, a shell's <(...)): read as it
+// comes, up to the bound.
+bool ReadStream(std::FILE* in, std::string& text, std::string& error) {
   text.clear();
   char chunk[1 << 16];
   size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
     if (text.size() + n > kMaxScriptBytes) {
       error = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
       return false;
     }
     text.append(chunk, n);
   }
-  if (std::ferror(stdin)) {
+  if (std::ferror(in)) {
     error = "cannot be read";
     return false;
   }
   return true;
 }
 
+bool ReadScriptText(const std::string& file, std::string& text, std::string& error) {
+  if (file == "-") return ReadStream(stdin, text, error);
+  if (IsPipe(file)) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+      error = std::strerror(errno);
+      return false;
+    }
+    const bool ok = ReadStream(in, text, error);
+    std::fclose(in);
+    return ok;
+  }
+  return ReadWholeFile(file, kMaxScriptBytes, text, error);
+}
+
 }  // namespace
 
 bool ReadKeyScriptFile(const std::string& file, KeyScript& script, std::string& error) {
   std::string text;
-  const bool read = file == "-" ? ReadStandardInput(text, error)
-                                : ReadWholeFile(file, kMaxScriptBytes, text, error);
-  if (read && ParseKeyScript(text, script, error)) return true;
+  if (ReadScriptText(file, text, error) && ParseKeyScript(text, script, error)) return true;
   error = (file == "-" ? std::string("standard input") : file) + ": " + error;
   return false;
 }
 
-int RunHeadless(const Options& options, PainterFactory make_painter) {
-  KeyScript script;
-  if (!options.input.empty()) {
-    std::string error;
-    if (!ReadKeyScriptFile(options.input, script, error)) {
-      std::fprintf(stderr, "zanthor: %s\n", error.c_str());
-      return 2;
-    }
-  }
-  std::FILE* trace = nullptr;
-  if (options.trace == "-") {
-    trace = stdout;
-  } else if (!options.trace.empty()) {
-    trace = std::fopen(options.trace.c_str(), "wb");
-    if (!trace) {
-      std::fprintf(stderr, "zanthor: cannot write %s\n", options.trace.c_str());
-      return 2;
-    }
-  }
-  int status;
-  {
-    // Screenshots show the text in the window's own faces; without fonts they lack it.
-    std::unique_ptr<TextPainter> painter;
-    if (!options.screenshots.empty()) {
-      std::string error = "no fonts in this program";
-      if (make_painter) painter = make_painter(error);
-      if (!painter) std::fprintf(stderr, "zanthor: screenshots without text: %s\n", error.c_str());
-    }
-    HeadlessPlatform platform(&script, trace, options.screenshots);
-    platform.SetTextPainter(painter.get());
-    ChooseFolders(platform, options);
-    status = RunGame(platform, options);
-    if (status == 0 && platform.screenshot_failed()) status = 1;
-  }
-  if (trace && trace != stdout) std::fclose(trace);
-  if (trace == stdout) std::fflush(stdout);
-  return status;
-}
-
 namespace {
 
-int RunWindow(const Options& options) {
+// What a run is given besides its folders, read and opened once for either platform: the
+// key script to play and the file the session's keys are logged to.
+struct RunInput {
   KeyScript script;
-  const bool replay = !options.input.empty();
-  if (replay) {
+  bool replay = false;
+  std::FILE* key_log = nullptr;  // handed on to the platform, which closes it
+};
+
+// False, with the message said, when the options name a script or a log that cannot be had.
+bool OpenRunInput(const Options& options, RunInput& in) {
+  if (!options.input.empty()) {
     std::string error;
-    if (!ReadKeyScriptFile(options.input, script, error)) {
+    if (!ReadKeyScriptFile(options.input, in.script, error)) {
       std::fprintf(stderr, "zanthor: %s\n", error.c_str());
-      return 2;
+      return false;
     }
+    in.replay = true;
   }
-  std::FILE* key_log = nullptr;
   if (!options.record.empty()) {
-    key_log = std::fopen(options.record.c_str(), "w");
-    if (!key_log) {
-      std::fprintf(stderr, "zanthor: cannot write %s\n", options.record.c_str());
-      return 2;
+    in.key_log = std::fopen(options.record.c_str(), "w");
+    if (!in.key_log) {
+      std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.record.c_str(),
+                   std::strerror(errno));
+      return false;
     }
   }
+  return true;
+}
+
+int RunWindow(const Options& options) {
+  RunInput in;
+  if (!OpenRunInput(options, in)) return 2;
   std::string error;
-  std::unique_ptr<Platform> platform = OpenSdlPlatform(replay ? &script : nullptr, key_log, error);
+  std::unique_ptr<Platform> platform =
+      OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, error);
   if (!platform) {
     std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
     return 1;
@@ -185,6 +178,53 @@ int RunWindow(const Options& options) {
 }
 
 }  // namespace
+
+int RunHeadless(const Options& options, PainterFactory make_painter) {
+  RunInput in;
+  if (!OpenRunInput(options, in)) return 2;
+  std::FILE* trace = nullptr;
+  if (options.trace == "-") {
+    trace = stdout;
+  } else if (!options.trace.empty()) {
+    trace = std::fopen(options.trace.c_str(), "wb");
+    if (!trace) {
+      std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.trace.c_str(),
+                   std::strerror(errno));
+      if (in.key_log) std::fclose(in.key_log);
+      return 2;
+    }
+  }
+  int status;
+  std::string unfinished;  // what the run did not do that it was asked to
+  {
+    // Screenshots show the text in the window's own faces; without fonts they lack it.
+    std::unique_ptr<TextPainter> painter;
+    if (!options.screenshots.empty()) {
+      std::string error = "no fonts in this program";
+      if (make_painter) painter = make_painter(error);
+      if (!painter) std::fprintf(stderr, "zanthor: screenshots without text: %s\n", error.c_str());
+    }
+    HeadlessPlatform platform(&in.script, trace, options.screenshots, in.key_log);
+    platform.SetTextPainter(painter.get());
+    ChooseFolders(platform, options);
+    status = RunGame(platform, options);
+    if (!platform.Finish(unfinished) && status == 0) status = 1;
+  }
+  // Every line of the trace must have reached its file.
+  const std::string trace_name = options.trace == "-" ? "standard output" : options.trace;
+  if (trace && (std::fflush(trace) != 0 || std::ferror(trace))) {
+    if (status == 0) status = 1;
+    unfinished += "; the trace could not be written to " + trace_name + ": " + std::strerror(errno);
+  }
+  if (trace && trace != stdout && std::fclose(trace) != 0 && status != 1) {
+    status = 1;
+    unfinished += "; the trace could not be closed: " + std::string(std::strerror(errno));
+  }
+  if (!unfinished.empty()) {
+    std::fprintf(stderr, "zanthor: %s\n", unfinished.substr(unfinished[0] == ';' ? 2 : 0).c_str());
+  }
+  return status;
+}
 
 int Run(const Options& options) {
   if (options.dump_tables) return DumpTables();

@@ -52,12 +52,13 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
         error = "--folder needs a folder";
         return false;
       }
-    } else if (arg == "--input") {
-      if (!value(o.input)) return false;
-    } else if (arg == "--trace") {
-      if (!value(o.trace)) return false;
-    } else if (arg == "--record") {
-      if (!value(o.record)) return false;
+    } else if (arg == "--input" || arg == "--trace" || arg == "--record") {
+      std::string& file = arg == "--input" ? o.input : arg == "--trace" ? o.trace : o.record;
+      if (!value(file)) return false;
+      if (file.empty()) {
+        error = std::string(arg) + " needs a file name";
+        return false;
+      }
     } else if (arg == "--round") {
       std::string text;
       if (!value(text)) return false;

@@ -72,6 +72,11 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::string& out, std:
   return ReadInto(path, limit, out, error);
 }
 
+bool IsPipe(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 bool StampOf(const std::string& path, FileStamp& stamp, std::string& error) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {

@@ -16,6 +16,9 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& 
                    std::string& error);
 bool ReadWholeFile(const std::string& path, size_t limit, std::string& out, std::string& error);
 
+// Whether the path is a pipe (a FIFO, or a shell's <(...)): a stream to read as it comes.
+bool IsPipe(const std::string& path);
+
 // What a file is as it stands, to tell whether it changed since it was last read.
 struct FileStamp {
   int64_t modified_ns = -1;

@@ -10,8 +10,8 @@
 namespace zanthor {
 
 HeadlessPlatform::HeadlessPlatform(const KeyScript* script, std::FILE* trace,
-                                   std::vector<Screenshot> screenshots)
-    : cursor_(script), trace_(trace), screenshots_(std::move(screenshots)) {
+                                   std::vector<Screenshot> screenshots, std::FILE* key_log)
+    : cursor_(script), trace_(trace), screenshots_(std::move(screenshots)), key_log_(key_log) {
   SetMusicBackEnd(tune_);
 }
 
@@ -29,7 +29,10 @@ void HeadlessPlatform::TitleWaits(std::span<const ControlState, kControlCount> c
 }
 
 bool HeadlessPlatform::KeyDown(int16_t virtual_key) {
-  return (cursor_.Keys() & KeyBitOf(virtual_key)) != 0;
+  const uint8_t key = KeyBitOf(virtual_key);
+  const bool down = (cursor_.Keys() & key) != 0;
+  if (down) key_log_.Saw(key);
+  return down;
 }
 
 void HeadlessPlatform::Sleep(uint32_t /*milliseconds*/) {}  // no real time passes
@@ -65,7 +68,9 @@ uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
 }
 
 void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {
+  // A failed write shows in the file's error state, which the caller reads at the end.
   if (trace_) std::fwrite(trace_line.data(), 1, trace_line.size(), trace_);
+  key_log_.EndStep();
   for (const Screenshot& s : screenshots_) {
     if (s.step != step_) continue;
     std::string error;
@@ -77,6 +82,22 @@ void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {
   }
   ++step_;
   cursor_.Advance();
+}
+
+bool HeadlessPlatform::Finish(std::string& unfinished) {
+  bool ok = !screenshot_failed_;
+  for (const Screenshot& s : screenshots_) {
+    if (s.step < step_) continue;
+    unfinished += "; no screenshot " + s.file + ": the run ended at step " +
+                  std::to_string(step_ - 1) + ", before step " + std::to_string(s.step);
+    ok = false;
+  }
+  std::string error;
+  if (!key_log_.Finish(error)) {
+    unfinished += "; the key log is incomplete: " + error;
+    ok = false;
+  }
+  return ok;
 }
 
 void HeadlessPlatform::ReportFatal(const std::string& message) {

@@ -20,7 +20,10 @@ struct Screenshot {
 
 class HeadlessPlatform : public Platform {
  public:
-  HeadlessPlatform(const KeyScript* script, std::FILE* trace, std::vector<Screenshot> screenshots);
+  // With `key_log`, the keys the game saw are written there as a key script (the platform
+  // closes that file); the trace file stays the caller's.
+  HeadlessPlatform(const KeyScript* script, std::FILE* trace, std::vector<Screenshot> screenshots,
+                   std::FILE* key_log = nullptr);
   ~HeadlessPlatform() override;
 
   void SetTextPainter(TextPainter* painter);
@@ -48,7 +51,9 @@ class HeadlessPlatform : public Platform {
   void ReportFatal(const std::string& message) override;
 
   uint64_t step() const { return step_; }
-  bool screenshot_failed() const { return screenshot_failed_; }
+  // After the run: false, with what went wrong in `unfinished`, when a screenshot was asked
+  // for a step the run never reached or could not be written, or the key log could not be.
+  bool Finish(std::string& unfinished);
 
  private:
   bool ScreenshotPending() const;
@@ -67,6 +72,7 @@ class HeadlessPlatform : public Platform {
   std::vector<Screenshot> screenshots_;
   WindowImage window_;
   QuietTune tune_;
+  KeyLogFile key_log_;
   uint64_t step_ = 1;
   bool screenshot_failed_ = false;
 };
