@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD:-$root/build-fuzz}
 runs=${FUZZ_RUNS:-20000}
-targets=${FUZZ_TARGETS:-record bmp key_script midi}
+targets=${FUZZ_TARGETS:-record bmp key_script midi wav user_dirs}
 # Debian 12's clang is clang-14; elsewhere the plain names serve.
 cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
 cc=${FUZZ_CC:-$(command -v clang-14 || command -v clang || true)}

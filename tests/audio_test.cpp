@@ -1,6 +1,7 @@
 // The sound layer: the music command strings, the game's check of the device's mode, the
 // MIDI reader behind the tune player, and real sound through SDL's disk audio driver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,6 +235,37 @@ TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
   EXPECT_EQ(music.Send("play midifile from 0"), kMciErrorNotOpen);
   char reply[16] = "";
   EXPECT_EQ(music.Send("status midifile mode", reply, 15), kMciErrorNotOpen);
+}
+
+// Effect files of no sound at all (empty, a header with an empty data chunk, a FIFO, a
+// folder) are silence: the channel takes its commands and plays nothing, and nothing
+// reads from where there is nothing (the sanitizer build would stop on it).
+TEST_F(SdlAudioTest, EffectFilesWithoutSoundAreSilence) {
+  const TempFolder folder("silent");
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const std::string fmt = std::string("fmt ") + le32(16) +
+                          std::string("\x01\x00\x01\x00", 4) + le32(22050) + le32(44100) +
+                          std::string("\x02\x00\x10\x00", 4);
+  const std::string header_only = std::string("RIFF") + le32(4 + 24 + 8) + "WAVE" + fmt +
+                                  "data" + le32(0);
+  std::ofstream(folder / "empty.wav").flush();
+  std::ofstream(folder / "header.wav", std::ios::binary) << header_only;
+  ASSERT_EQ(mkfifo((folder / "fifo.wav").c_str(), 0644), 0);
+  fs::create_directory(folder / "folder.wav");
+  SdlAudio audio;
+  for (const char* name : {"empty.wav", "header.wav", "fifo.wav", "folder.wav"}) {
+    SCOPED_TRACE(name);
+    audio.OpenChannel(Channel::ShotSnd, (folder / name).string());
+    for (SoundCommand c : {SoundCommand::Prev, SoundCommand::Play, SoundCommand::Stop}) {
+      audio.ChannelCommand(Channel::ShotSnd, c);
+    }
+  }
+  // The device plays on: a real sound still goes into the same channel.
+  audio.OpenChannel(Channel::ShotSnd, std::string(ZANTHOR_BUILD_DIR) + "/shot.wav");
+  audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Play);
 }
 
 // A tune of 0.3 seconds: the device says "stopped" once that much has played, and plays

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <random>
 #include <set>
 #include <thread>
@@ -88,16 +90,25 @@ struct Child {
   fs::path err;
 };
 
-// Starts the program (or any command) with XDG_DATA_HOME set. With `deny_writes`, a child
-// of root gives up the capabilities that override file permissions, so that read-only
-// files and folders are read-only to it as well.
+// Starts the program (or any command) with XDG_DATA_HOME set, and the variables of `env`
+// ("NAME=VALUE" sets one, "NAME" takes it away). With `deny_writes`, a child of root gives
+// up the capabilities that override file permissions, so that read-only files and folders
+// are read-only to it as well.
 Child Start(const std::vector<std::string>& args, const fs::path& xdg, bool deny_writes,
-            const fs::path& err_file) {
+            const fs::path& err_file, const std::vector<std::string>& env = {}) {
   std::vector<std::string> env_strings;
+  auto named = [](const char* entry, const std::string& name) {
+    return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+  };
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) env_strings.emplace_back(*e);
+    bool keep = !named(*e, "XDG_DATA_HOME");
+    for (const std::string& change : env) keep &= !named(*e, change.substr(0, change.find('=')));
+    if (keep) env_strings.emplace_back(*e);
   }
   env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
+  for (const std::string& change : env) {
+    if (change.find('=') != std::string::npos) env_strings.push_back(change);
+  }
   std::vector<char*> envp, argv;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -424,6 +435,187 @@ INSTANTIATE_TEST_SUITE_P(Faults, MissingSoundTest, ::testing::ValuesIn(kSoundsAn
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));
                          });
+
+// ------------------------------------------------------------------ the outside world
+
+// The lines the program wrote to standard error.
+std::vector<std::string> ErrorLines(const Exit& e) {
+  std::vector<std::string> lines;
+  std::istringstream in(e.err);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Something other than a file of its own stands where the record belongs: the record goes
+// to the user's data folder, with one line said, and what stood there is left as it was.
+struct InTheWay {
+  const char* name;
+  std::function<void(const fs::path& record, const fs::path& elsewhere)> make;
+  std::function<void(const fs::path& record, const fs::path& elsewhere)> check;
+};
+
+class RecordInTheWayTest : public ::testing::TestWithParam<InTheWay> {};
+
+TEST_P(RecordInTheWayTest, TheRecordMovesAndWhatStandsThereIsLeftAlone) {
+  const InTheWay& c = GetParam();
+  Place place(c.name);
+  const fs::path record = place.game / "vorx.dat";
+  const fs::path elsewhere = place.base / "someone-elses-file";
+  c.make(record, elsewhere);
+  const Exit e = place.Run("1 ctrl\n200 left\n1 ctrl\n100\n");
+  ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(fs::file_size(place.user_record), 8u);
+  const auto lines = ErrorLines(e);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_NE(lines[0].find("cannot be kept in " + record.string()), std::string::npos) << e.err;
+  c.check(record, elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordInTheWayTest,
+    ::testing::Values(
+        InTheWay{"LinkToAnotherFile",
+                 [](const fs::path& r, const fs::path& other) {
+                   WriteBytes(other, "not yours to write");
+                   fs::create_symlink(other, r);
+                 },
+                 [](const fs::path& r, const fs::path& other) {
+                   EXPECT_EQ(ReadBytes(other), "not yours to write");
+                   EXPECT_TRUE(fs::is_symlink(r));
+                 }},
+        InTheWay{"DanglingLink",
+                 [](const fs::path& r, const fs::path& other) { fs::create_symlink(other, r); },
+                 [](const fs::path&, const fs::path& other) {
+                   EXPECT_FALSE(fs::exists(other)) << "the link's target was made";
+                 }},
+        InTheWay{"Fifo",
+                 [](const fs::path& r, const fs::path&) { ASSERT_EQ(mkfifo(r.c_str(), 0644), 0); },
+                 [](const fs::path& r, const fs::path&) {
+                   EXPECT_EQ(fs::status(r).type(), fs::file_type::fifo);
+                 }},
+        InTheWay{"Folder", [](const fs::path& r, const fs::path&) { fs::create_directory(r); },
+                 [](const fs::path& r, const fs::path&) { EXPECT_TRUE(fs::is_directory(r)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO in place of a file the game reads never holds it up: a picture stops it with a
+// message naming the file, the tune leaves it silent.
+TEST(FifoInPlaceOfAFile, NeverHoldsTheGameUp) {
+  struct Case {
+    const char* file;
+    int status;
+  } cases[] = {{"vorx.bmp", 1}, {"back.bmp", 1}, {"bgm.mid", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Place place("fifo");
+    fs::remove(place.game / c.file);
+    ASSERT_EQ(mkfifo((place.game / c.file).c_str(), 0644), 0);
+    const Exit e = Finish(Start(place.Args(place.script("1 ctrl\n30\n")), place.xdg, false,
+                                place.base / "stderr.txt"),
+                          std::chrono::seconds(60));
+    ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, c.status) << e.err;
+    if (c.status != 0) EXPECT_NE(e.err.find((place.game / c.file).string()), std::string::npos) << e.err;
+  }
+}
+
+// Command lines that cannot do what they ask end with a message and a status that says so.
+TEST(CommandLine, WhatCannotBeDoneIsSaid) {
+  Place place("command-line");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  const std::string big = (place.base / "big.txt").string();
+  WriteBytes(big, std::string(17 << 20, '\n'));  // blank lines, past the bound
+  const std::string bad = (place.base / "bad.txt").string();
+  WriteBytes(bad, "1 ctrl\n3 " + std::string(5000, 'x') + "\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::vector<std::string> run = {game, "--headless", "--folder", place.game.string()};
+  auto with = [&run](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"a trace to a full disk", with({"--input", script, "--trace", "/dev/full"}), 1,
+       "could not be written"},
+      {"a screenshot past the end", with({"--input", script, "--screenshot", "999:" + big + ".png"}),
+       1, "the run ended at step"},
+      {"a folder as the script", with({"--input", place.game.string()}), 2, "not a regular file"},
+      {"a device as the script", with({"--input", "/dev/zero"}), 2, "not a regular file"},
+      {"a script past the bound", with({"--input", big}), 2, "longer than 16 MB"},
+      {"an empty script name", with({"--input", ""}), 2, "needs a file name"},
+      {"an empty trace name", with({"--input", script, "--trace", ""}), 2, "needs a file name"},
+      {"an empty key log name", with({"--input", script, "--record", ""}), 2, "needs a file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Exit e = Finish(Start(c.args, place.xdg, false, place.base / "stderr.txt"),
+                          std::chrono::seconds(60));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, c.status) << e.err;
+    EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    EXPECT_EQ(ErrorLines(e).size(), 1u) << e.err;
+  }
+  // A bad line is quoted by a short excerpt, not whole.
+  const Exit e = Finish(Start(with({"--input", bad}), place.xdg, false, place.base / "stderr.txt"));
+  EXPECT_EQ(e.status, 2);
+  EXPECT_NE(e.err.find("line 2"), std::string::npos) << e.err;
+  EXPECT_LT(e.err.size(), 200u);
+  EXPECT_FALSE(fs::exists(big + ".png"));
+}
+
+// A headless --record writes the keys it played: played again, they give the same trace.
+TEST(CommandLine, AHeadlessKeyLogPlaysBackToTheSameTrace) {
+  Place place("key-log");
+  const std::string script = SessionScript(800);
+  const fs::path log = place.base / "played.txt";
+  std::vector<std::string> args = place.Args(place.script(script));
+  args.push_back("--record");
+  args.push_back(log.string());
+  Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  const std::string first = ReadBytes(place.base / "trace.jsonl");
+  fs::remove(place.game / "vorx.dat");
+  fs::remove(place.user_record);
+  e = Finish(Start(place.Args(log), place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(place.base / "trace.jsonl"), first);
+}
+
+// Without a display the window cannot be seen: the program says so and ends, instead of
+// playing in a window nobody sees. A driver that draws nowhere is for whoever asks for it.
+TEST(NoDisplay, TheWindowSaysSoAndEnds) {
+  Place place("no-display");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::vector<std::string> args = {game, "--folder", place.game.string(), "--input",
+                                         place.script("1 ctrl\n5\n").string()};
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    int status;
+  } cases[] = {
+      {"no display named", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1},
+      {"a display nobody serves", {"DISPLAY=:64999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1},
+      {"a driver asked for by name", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
+                                      "SDL_AUDIODRIVER=dummy"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt", c.env),
+                          std::chrono::seconds(60));
+    ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, c.status) << e.err;
+    if (c.status == 1) {
+      ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+      EXPECT_NE(e.err.find("--headless"), std::string::npos) << e.err;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace zanthor

@@ -122,6 +122,23 @@ TEST_F(RecordTest, WithNowhereToKeepItTheGamePlaysOn) {
   EXPECT_NO_THROW(Save("5", "100"));
 }
 
+// Two copies of the game play from one folder: each read the record at its start, and the
+// one that saves last must not wipe the other's new high score. The speed is the saver's.
+TEST_F(RecordTest, TwoCopiesInOneFolderKeepTheHigherHighScore) {
+  WriteBytes(folder / "vorx.dat", std::string("\x05\0\0\0\xe8\x03\0\0", 8));  // 5 ms, 1000
+  WithGame([&](Vorx& game) {
+    // Meanwhile the other copy saved 7 ms and a high score of 9000.
+    WriteBytes(folder / "vorx.dat", std::string("\x07\0\0\0\x28\x23\0\0", 8));
+    game.SetText(ControlId::wait, "3");
+    game.SetText(ControlId::HighSc, "1500");  // this copy's own new high score
+    game.SaveRecord();
+    EXPECT_EQ(ReadBytes(folder / "vorx.dat"), std::string("\x03\0\0\0\x28\x23\0\0", 8));
+    game.SetText(ControlId::HighSc, "12000");  // and one higher than both
+    game.SaveRecord();
+    EXPECT_EQ(ReadBytes(folder / "vorx.dat"), std::string("\x03\0\0\0\xe0\x2e\0\0", 8));
+  });
+}
+
 TEST_F(RecordTest, EscSavesTheRecord) {
   WriteBytes(folder / "vorx.dat", std::string("\x03\0\0\0\x10\x27\0\0", 8));
   test::Session s("1 ctrl\n5\n1 esc\n", folder);

@@ -1,5 +1,6 @@
 // Where F12 pictures go, and their names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,6 +59,33 @@ TEST(PicturesFolder, TakesTheFirstFolderThatExists) {
   env["XDG_CONFIG_HOME"] = (home / "elsewhere").string();  // a config folder without the file
   fs::remove_all(home / "Pictures");
   EXPECT_EQ(PicturesFolder(getenv, is_folder), "");
+}
+
+// A settings file that is no file of its own (a FIFO nobody writes, a folder) is passed
+// over at once: the window never waits on it.
+TEST(PicturesFolder, PassesOverASettingsFileThatIsNoFile) {
+  namespace fs = std::filesystem;
+  for (const char* kind : {"fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    const test::TempFolder folder("pictures-odd");
+    const fs::path& home = folder.path();
+    fs::create_directories(home / ".config");
+    fs::create_directories(home / "Pictures");
+    const fs::path dirs = home / ".config" / "user-dirs.dirs";
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(dirs.c_str(), 0644), 0);
+    } else {
+      fs::create_directories(dirs);
+    }
+    auto getenv = [&home](const char* name) -> const char* {
+      static std::string value;
+      if (std::string(name) != "HOME") return nullptr;
+      value = home.string();
+      return value.c_str();
+    };
+    auto is_folder = [](const std::string& p) { return fs::is_directory(p); };
+    EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Pictures").string());
+  }
 }
 
 TEST(ScreenshotName, IsTheLocalTime) {

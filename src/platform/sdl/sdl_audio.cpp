@@ -17,6 +17,7 @@
 #include "sound/tune_synth.h"
 #include "platform/files.h"
 #include "platform/mci_command.h"
+#include "platform/sdl/wav_effect.h"
 #include "platform/stderr_capture.h"
 
 namespace zanthor {
@@ -28,7 +29,6 @@ constexpr int kSampleRate = TuneSynth::kSampleRate;  // the synthesizer's own: n
 // wakes half as often as with 512.
 constexpr int kChunkFrames = 1024;
 constexpr size_t kMaxTuneBytes = 64u << 20;  // no tune is this long
-constexpr uint32_t kMaxEffectBytes = 64u << 20;  // nor any sound effect
 
 static_assert(static_cast<size_t>(Channel::kCount) == EffectMixer::kChannels);
 
@@ -173,37 +173,6 @@ struct SdlAudio::Impl {
     SDL_PauseAudioDevice(device, 0);
   }
 
-  // Reads a WAV file into a channel's samples at the device's format; false with the
-  // reason in SDL's error text.
-  static bool ReadEffect(SDL_RWops* file, std::vector<int16_t>& samples) {
-    SDL_AudioSpec sound{};  // the file's own format
-    Uint8* data = nullptr;
-    Uint32 bytes = 0;
-    if (SDL_LoadWAV_RW(file, 1, &sound, &data, &bytes) == nullptr) return false;
-    std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, &SDL_FreeWAV);
-    if (bytes > kMaxEffectBytes) {
-      SDL_SetError("longer than any sound effect");
-      return false;
-    }
-    samples.clear();
-    if (bytes == 0 || wav == nullptr) return true;  // a sound of no length: silence
-    SDL_AudioCVT cvt{};
-    if (SDL_BuildAudioCVT(&cvt, sound.format, sound.channels, sound.freq, AUDIO_S16SYS, 2,
-                          kSampleRate) < 0) {
-      return false;
-    }
-    std::vector<Uint8> buffer(static_cast<size_t>(bytes) *
-                              static_cast<size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(buffer.data(), wav.get(), bytes);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(bytes);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
-    const size_t out = static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t);
-    samples.resize(out);
-    std::memcpy(samples.data(), buffer.data(), out * sizeof(int16_t));
-    return true;
-  }
-
   // --- the player -----------------------------------------------------------------
   // Samples the synthesizer has played since its last restart; 0 while a restart the game
   // thread asked for has not yet reached the mixing thread.
@@ -295,16 +264,10 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
                  error.c_str());
     return;
   }
-  if (bytes.empty()) {
-    std::fprintf(stderr, "zanthor: no %s sound: %s is empty\n", ChannelName(channel), path.c_str());
-    return;
-  }
-  SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (file == nullptr) return;
   std::vector<int16_t> samples;
-  if (!Impl::ReadEffect(file, samples)) {
+  if (!DecodeWavEffect(bytes.data(), bytes.size(), kSampleRate, samples, error)) {
     std::fprintf(stderr, "zanthor: no %s sound: cannot play %s: %s\n", ChannelName(channel),
-                 path.c_str(), SDL_GetError());
+                 path.c_str(), error.c_str());
     return;
   }
   const Impl::Locked lock(impl_->device);

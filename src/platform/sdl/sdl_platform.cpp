@@ -30,6 +30,7 @@
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/speed_box.h"
+#include "platform/stderr_capture.h"
 
 namespace zanthor {
 namespace {
@@ -70,6 +71,9 @@ class SdlLibrary {
     // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
     // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window systems SDL tries on its way write their own complaints (Wayland's of a
+    // missing XDG_RUNTIME_DIR, say): the player reads ours.
+    StderrCapture quiet;
     ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok_) error_ = SDL_GetError();
     return ok_;
