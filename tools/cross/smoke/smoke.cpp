@@ -1,7 +1,7 @@
 // The cross builds' smoke program: SDL2, SDL2_ttf, FreeType and zlib at work on the target,
 // printing checksums that must come out the same on Linux, on Windows and in the browser.
 //
-//   cross_smoke [--video-driver NAME] FONT_FOLDER...
+//   cross_smoke [--video-driver NAME] [--hold MS] FONT_FOLDER...
 //
 // It opens a 640 x 480 window, rasterises glyphs of the game's faces (looked up by file name in
 // the folders given) the way the game's text painter does (SDL2_ttf's shaded glyphs, white on
@@ -9,12 +9,15 @@
 // fixed picture-like buffer at the levels a PNG writer uses. Standard output gets the library
 // versions and one checksum line per glyph and per deflate; what may differ between targets (the
 // video driver, HarfBuzz) goes to standard error. Exit status 0 when all of it worked.
+// --hold keeps the window up for MS milliseconds before the end, for a screenshot; in the
+// browser, which shows nothing while the program runs, it leaves the canvas as it is instead.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -297,15 +300,18 @@ void PrintVersions() {
 
 int main(int argc, char* argv[]) {
   std::vector<std::string> folders;
+  int hold_ms = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--video-driver") == 0 && i + 1 < argc) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, argv[++i]);
+    } else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) {
+      hold_ms = std::atoi(argv[++i]);
     } else {
       folders.emplace_back(argv[i]);
     }
   }
   if (folders.empty()) {
-    std::fprintf(stderr, "usage: cross_smoke [--video-driver NAME] FONT_FOLDER...\n");
+    std::fprintf(stderr, "usage: cross_smoke [--video-driver NAME] [--hold MS] FONT_FOLDER...\n");
     return 2;
   }
 
@@ -358,8 +364,17 @@ int main(int argc, char* argv[]) {
     ok = false;
   }
   SDL_PumpEvents();
+  std::fflush(stdout);
+#ifdef __EMSCRIPTEN__
+  if (hold_ms >= 0) return ok ? 0 : 1;  // SDL would shrink the canvas to nothing
+#else
+  for (uint32_t start = SDL_GetTicks();
+       hold_ms > 0 && SDL_GetTicks() - start < static_cast<uint32_t>(hold_ms);) {
+    SDL_Delay(20);
+    SDL_PumpEvents();
+  }
+#endif
   SDL_DestroyWindow(window);
   SDL_Quit();
-  std::fflush(stdout);
   return ok ? 0 : 1;
 }
