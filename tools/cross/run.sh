@@ -73,6 +73,14 @@ remove_wine_server_dir() {
   done
 }
 
+# own_home DIR: the environment that gives a program a home of its own in DIR/home, for
+# Wine and Chromium write into the user's home (menu entries, crash reports, dconf caches).
+own_home() {
+  mkdir -p -- "$1/home"
+  OWN_HOME=(HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache"
+            XDG_DATA_HOME="$1/home/.local/share")
+}
+
 # fresh_folder NAME BUILD: an empty <BUILD>/cross-run/NAME, printed.
 fresh_folder() {
   local dir=$2/cross-run/$1
@@ -119,8 +127,9 @@ run_windows() {
   mkdir -p -- "$WINEPREFIX"
   start_xvfb "$dir" || die "Xvfb did not start (see $dir/xvfb.log)"
   WINE_PREFIX_STARTED=$WINEPREFIX
-  timeout "$RUN_TIMEOUT" /usr/lib/wine/wine64 "$exe" "${folders[@]}" >"$dir/stdout.raw" \
-    2>"$dir/stderr.txt" || status=$?
+  own_home "$dir"
+  env "${OWN_HOME[@]}" timeout "$RUN_TIMEOUT" /usr/lib/wine/wine64 "$exe" "${folders[@]}" \
+    >"$dir/stdout.raw" 2>"$dir/stderr.txt" || status=$?
   cleanup
   finish windows "$dir" "$status"
 }
@@ -159,8 +168,9 @@ run_chromium() {
          --disable-component-update --disable-sync --user-data-dir="$dir/profile")
   # Chromium's sandbox refuses to start as root; for anyone else it stays on.
   [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-  setsid chromium "${flags[@]}" "http://127.0.0.1:$port/cross_smoke.html?$query" \
-    >"$dir/browser.log" 2>&1 &
+  own_home "$dir"
+  env "${OWN_HOME[@]}" setsid chromium "${flags[@]}" \
+    "http://127.0.0.1:$port/cross_smoke.html?$query" >"$dir/browser.log" 2>&1 &
   BROWSER_PID=$!
   # The server ends once the page has reported (or at its time-out); a browser that ends first
   # has failed.
@@ -174,7 +184,7 @@ run_chromium() {
     SERVER_PID=
   fi
   cleanup
-  rm -rf -- "$dir/profile"
+  rm -rf -- "$dir/profile" "$dir/home"
   if [ "$status" -ne 0 ] || [ ! -f "$dir/result.json" ]; then
     echo "cross run: chromium: no report from the page (the browser's log ends:)" >&2
     tail -n 20 "$dir/browser.log" | sed 's/^/  /' >&2
