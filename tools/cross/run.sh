@@ -40,7 +40,14 @@ BROWSER_PID=
 WINE_PREFIX_STARTED=
 cleanup() {
   if [ -n "$BROWSER_PID" ]; then
-    kill -- "-$BROWSER_PID" 2>/dev/null || true  # its own process group (setsid)
+    # The browser first, so that it can shut down in order; then what is left of its own
+    # process group (setsid).
+    kill "$BROWSER_PID" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$BROWSER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -- "-$BROWSER_PID" 2>/dev/null || true
     wait "$BROWSER_PID" 2>/dev/null || true
   fi
   if [ -n "$SERVER_PID" ]; then
@@ -184,6 +191,13 @@ run_chromium() {
     SERVER_PID=
   fi
   cleanup
+  # A browser that did not get to remove its single-instance socket leaves it in a folder of
+  # the temporary folder, which its profile links to.
+  local socket
+  socket=$(readlink "$dir/profile/SingletonSocket" 2>/dev/null) || socket=
+  if [[ $socket == */org.chromium.Chromium.*/SingletonSocket ]]; then
+    rm -rf -- "$(dirname "$socket")"
+  fi
   rm -rf -- "$dir/profile" "$dir/home"
   if [ "$status" -ne 0 ] || [ ! -f "$dir/result.json" ]; then
     echo "cross run: chromium: no report from the page (the browser's log ends:)" >&2
