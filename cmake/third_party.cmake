@@ -31,7 +31,8 @@ if(EMSCRIPTEN AND NOT CMAKE_CXX_LINKER_LAUNCHER AND IS_DIRECTORY /usr/share/node
   if(DEFINED ENV{NODE_PATH})
     string(APPEND node_path ":$ENV{NODE_PATH}")
   endif()
-  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
+  set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${node_path})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_C_LINKER_LAUNCHER})
   unset(node_path)
 endif()
 
