@@ -54,32 +54,37 @@ Surface Blank(int w, int h, uint32_t color = kBlack) {
   return s;
 }
 
-TEST_F(TextTest, EveryFontDrawsAntialiasedTextInsideItsBox) {
+TEST_F(TextTest, EveryFontDrawsTextInsideItsBox) {
   for (int i = 0; i < kFontCount; ++i) {
     const auto font = static_cast<FontId>(i);
+    const FontFace& face = painter->Face(font);
     SCOPED_TRACE(testing::Message() << FontFamilyName(font) << " " << FontWeight(font) << " -> "
-                                    << painter->Face(font).file);
+                                    << face.file);
     Surface s = Blank(300, 80);
     painter->DrawText(s, 10, 10, 280, 60, font, 0xC0FFFF, Align::Left, "ROUND 0123");
     const Ink ink = InkOf(s);
     EXPECT_GT(ink.count, 40);
-    EXPECT_GT(ink.partial, 10);           // smoothed edges
+    if (face.crisp) {
+      EXPECT_EQ(ink.partial, 0);  // whole pixels only
+    } else {
+      EXPECT_GT(ink.partial, 10);  // smoothed edges
+    }
     EXPECT_EQ(ink.brightest, 0xC0FFFFu);  // full coverage is the text's colour
     EXPECT_GE(ink.x0, 10);
     EXPECT_GE(ink.y0, 10);
     EXPECT_LT(ink.x1, 290);
     EXPECT_LT(ink.y1, 70);
-    // A line's height follows the font's size.
-    EXPECT_GE(painter->LineHeight(font), FontPixelSize(font));
-    EXPECT_LE(painter->LineHeight(font), 2 * FontPixelSize(font));
+    // A line's height follows the face's size, which is never larger than asked.
+    EXPECT_LE(face.pixel_size, FontPixelSize(font));
+    EXPECT_GE(face.pixel_size, FontPixelSize(font) * 3 / 4);
+    EXPECT_GE(painter->LineHeight(font), face.pixel_size);
+    EXPECT_LE(painter->LineHeight(font), 2 * face.pixel_size);
   }
 }
 
 TEST_F(TextTest, TheGameNamesFindTheirFaces) {
   const FontFace& semi = painter->Face(FontId::Bookman10Semi);
   const FontFace& light = painter->Face(FontId::Bookman10Light);
-  EXPECT_EQ(semi.pixel_size, 13);
-  EXPECT_EQ(painter->Face(FontId::Bookman27Semi).pixel_size, 36);
   EXPECT_EQ(painter->Face(FontId::Mincho11Bold).pixel_size, 15);
   EXPECT_EQ(painter->Face(FontId::WindowDefault).pixel_size, 12);
   if (semi.family.find("Bookman") != std::string::npos) {
@@ -95,6 +100,20 @@ TEST_F(TextTest, TheGameNamesFindTheirFaces) {
   }
   if (fs::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")) {
     EXPECT_EQ(fs::path(painter->Face(FontId::WindowDefault).file).filename(), "ipagp.ttf");
+  }
+}
+
+TEST_F(TextTest, ThePanelsWordsEndLeftOfThePlayfield) {
+  // Whatever face stands in, each label's word shows whole beside the playfield (the speed
+  // label alone runs under it, as it always did).
+  for (const ControlDesign& d : kLayout) {
+    if (!d.is_label || d.font == FontId::WindowDefault) continue;
+    SCOPED_TRACE(d.name);
+    Surface s = Blank(kContentWidth, kPlayfieldHeight);
+    painter->DrawText(s, d.x, d.y, d.w, d.h, d.font, kWhite, d.align, d.initial_text);
+    const Ink ink = InkOf(s);
+    EXPECT_GT(ink.count, 0);
+    EXPECT_LT(ink.x1, kDisplayLeft - 1);
   }
 }
 
@@ -130,7 +149,7 @@ TEST_F(TextTest, ClipsToTheBoxAndTheTarget) {
   painter->DrawText(s, -8, 0, 57, 18, FontId::WindowDefault, kWhite, Align::Left, "88888888888");
   const Ink ink = InkOf(s);
   EXPECT_GT(ink.count, 0);
-  EXPECT_EQ(ink.x0, 0);
+  EXPECT_LE(ink.x0, 1);   // the cut-off digit shows its right side
   EXPECT_LE(ink.x1, 48);  // nothing right of the box
   EXPECT_LE(ink.y1, 17);
 }

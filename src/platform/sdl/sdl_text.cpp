@@ -194,6 +194,8 @@ bool FindFontFace(FontId font, FontFace& face, std::string& error) {
     face.family = family ? reinterpret_cast<const char*>(family) : "";
     face.index = index;
     face.pixel_size = FontPixelSize(font);
+    // The window's own face shows its small digits in whole pixels, bright on black.
+    face.crisp = font == FontId::WindowDefault;
     face.synthetic_bold =
         weight >= FC_WEIGHT_DEMIBOLD && (embolden || found_weight < FC_WEIGHT_DEMIBOLD);
   }
@@ -219,6 +221,7 @@ struct OpenFont {
   static constexpr int32_t kAtlasWidth = 512;
 
   std::unique_ptr<TTF_Font, TtfFontCloser> font;
+  bool crisp = false;
   int32_t height = 0;
   int32_t ascent = 0;
   std::vector<uint8_t> atlas;
@@ -251,7 +254,8 @@ struct OpenFont {
     const SDL_Color white{255, 255, 255, 255};
     const SDL_Color black{0, 0, 0, 255};
     std::unique_ptr<SDL_Surface, SurfaceFreer> s(
-        TTF_RenderGlyph32_Shaded(font.get(), cp, white, black));
+        crisp ? TTF_RenderGlyph32_Solid(font.get(), cp, white)
+              : TTF_RenderGlyph32_Shaded(font.get(), cp, white, black));
     if (!s || s->format->BytesPerPixel != 1 || !s->format->palette) return g;
     g.w = std::min(s->w, kAtlasWidth);
     g.h = s->h;
@@ -291,6 +295,27 @@ struct OpenFont {
     return width;
   }
 };
+
+// Whether the labels in this font fit the parts of their places that show.
+bool FitsItsPlaces(FontId id, OpenFont& f) {
+  for (const ControlDesign& d : kLayout) {
+    if (d.font != id || !d.is_label) continue;
+    // A label shows left of the playfield, which covers the rest of its place, and its last
+    // letter keeps a pixel clear of the playfield's edge.
+    const int32_t visible = std::min<int32_t>(d.x + d.w, kDisplayLeft) - d.x - 2;
+    int32_t width = 0;
+    const std::string_view text = d.initial_text;
+    for (size_t at = 0; at < text.size();) {
+      int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+      if (TTF_GlyphMetrics32(f.font.get(), NextCodepoint(text, at), &minx, &maxx, &miny, &maxy,
+                             &advance) == 0) {
+        width += at < text.size() ? advance : std::max(advance, maxx);
+      }
+    }
+    if (width > visible) return false;
+  }
+  return true;
+}
 
 // A font file mapped into memory: FreeType reads its tables straight from the pages,
 // where reading it through a file stream costs a seek and a read for every table and
@@ -374,6 +399,15 @@ std::unique_ptr<FontPainter> FontPainter::Create(std::string& error) {
     // Letters stand as the window toolkit sets them: side by side, no kerning.
     TTF_SetFontKerning(f.font.get(), 0);
     if (face.synthetic_bold) TTF_SetFontStyle(f.font.get(), TTF_STYLE_BOLD);
+    f.crisp = face.crisp;
+    if (face.crisp) TTF_SetFontHinting(f.font.get(), TTF_HINTING_MONO);
+    // The face that stands in for Bookman Old Style is wider: it is made as small as the
+    // panel's words need to fit their places as they did, never larger than asked. (The
+    // speed label's text was always cut by the playfield.)
+    while (std::string_view(FontFamilyName(id)) == kBookman &&
+           face.pixel_size > FontPixelSize(id) * 3 / 4 && !FitsItsPlaces(id, f)) {
+      TTF_SetFontSize(f.font.get(), --face.pixel_size);
+    }
     f.height = TTF_FontHeight(f.font.get());
     f.ascent = TTF_FontAscent(f.font.get());
     f.atlas.reserve(static_cast<size_t>(OpenFont::kAtlasWidth) * 256);
