@@ -1,5 +1,5 @@
-// The game's text over SDL2_ttf, in faces that fontconfig finds for the game's own font
-// names. Every glyph is rasterised once into its font's atlas; drawing a text afterwards
+// The game's text over SDL2_ttf, in the faces found for the game's own font names (see
+// FindFontFace). Every glyph is rasterised once into its font's atlas; drawing a text afterwards
 // only blends atlas pixels into the target and allocates nothing (a character seen for
 // the first time is added to the atlas then). Needs no window, so headless screenshots
 // use it too.
@@ -18,7 +18,7 @@ namespace zanthor {
 
 // The face chosen for one of the game's fonts.
 struct FontFace {
-  std::string family;  // the face's family as fontconfig names it
+  std::string family;  // the face's own family name
   std::string file;
   int index = 0;  // the face within the file
   int pixel_size = 0;           // fitted to the layout (see FontPainter::Create)
@@ -30,7 +30,9 @@ struct FontFace {
 const char* FontFamilyName(FontId font);
 int FontWeight(FontId font);
 
-// Asks fontconfig for the face of one of the game's fonts (our alias rules loaded first).
+// Finds the face of one of the game's fonts: through fontconfig (our alias rules loaded
+// first), or among the font files that come with the game (fonts/fontconfig_faces.cpp,
+// fonts/folder_faces.cpp: the build picks one).
 bool FindFontFace(FontId font, FontFace& face, std::string& error);
 
 class FontPainter : public TextPainter {
