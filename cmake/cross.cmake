@@ -11,6 +11,10 @@ ExternalProject_Add(host_tools
   CMAKE_CACHE_ARGS -DCMAKE_TOOLCHAIN_FILE:FILEPATH= -DCMAKE_CXX_COMPILER:FILEPATH=c++
   INSTALL_COMMAND ""
   BUILD_ALWAYS TRUE
-  BUILD_BYPRODUCTS ${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds)
+  BUILD_BYPRODUCTS ${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds
+                   ${ZANTHOR_HOST_TOOLS}/gen_icons)
 zanthor_generated_data(${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds
                        host_tools host_tools)
+if(WIN32)
+  include(cmake/windows.cmake)
+endif()

@@ -1,33 +1,39 @@
 #include "platform/platform.h"
 
-#include "platform/bmp.h"
-#include "platform/files.h"
-#include "platform/mci_command.h"
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/bmp.h"
+#include "platform/files.h"
+#include "platform/mci_command.h"
 
 namespace zanthor {
 
 const char* ChannelName(Channel channel) {
   switch (channel) {
-    case Channel::ExtendSnd: return "ExtendSnd";
-    case Channel::BombSnd: return "BombSnd";
-    case Channel::ShotSnd: return "ShotSnd";
-    case Channel::SoulSnd: return "SoulSnd";
-    case Channel::kCount: break;
+    case Channel::ExtendSnd:
+      return "ExtendSnd";
+    case Channel::BombSnd:
+      return "BombSnd";
+    case Channel::ShotSnd:
+      return "ShotSnd";
+    case Channel::SoulSnd:
+      return "SoulSnd";
+    case Channel::kCount:
+      break;
   }
   return "?";
 }
 
 const char* SoundCommandWord(SoundCommand command) {
   switch (command) {
-    case SoundCommand::Prev: return "prev";
-    case SoundCommand::Play: return "play";
-    case SoundCommand::Stop: return "stop";
+    case SoundCommand::Prev:
+      return "prev";
+    case SoundCommand::Play:
+      return "play";
+    case SoundCommand::Stop:
+      return "stop";
   }
   return "?";
 }
@@ -41,14 +47,8 @@ void Platform::SetFolder(std::string folder) {
 namespace {
 
 // The game writes its file names with backslashes.
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 void AppendNative(std::string& path, std::string_view game_path) {
-  for (char c : game_path) path += c == '\\' ? kSeparator : c;
+  for (char c : game_path) path += c == '\\' ? kPathSeparator : c;
 }
 
 }  // namespace
@@ -72,7 +72,8 @@ void Platform::MusicPath(std::string_view mci_path, std::string& file) const {
 
 void Platform::SetMusicBackEnd(MusicBackEnd& back_end) {
   music_ = std::make_unique<MusicDevice>(
-      back_end, [this](std::string_view mci_path, std::string& file) { MusicPath(mci_path, file); });
+      back_end,
+      [this](std::string_view mci_path, std::string& file) { MusicPath(mci_path, file); });
 }
 
 uint32_t Platform::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {

@@ -1,9 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/mci_command.h"
 #include "platform/png.h"
 
@@ -17,7 +16,9 @@ HeadlessPlatform::HeadlessPlatform(const KeyScript* script, std::FILE* trace,
 
 HeadlessPlatform::~HeadlessPlatform() = default;
 
-void HeadlessPlatform::SetTextPainter(TextPainter* painter) { window_.SetPainter(painter); }
+void HeadlessPlatform::SetTextPainter(TextPainter* painter) {
+  window_.SetPainter(painter);
+}
 
 void HeadlessPlatform::ShowWindow(std::span<const ControlState, kControlCount> controls) {
   window_.SnapshotAll(controls);
@@ -59,12 +60,13 @@ void HeadlessPlatform::RedrawWindow(std::span<const ControlState, kControlCount>
   window_.SnapshotAll(controls);
 }
 
-void HeadlessPlatform::ControlHidden(ControlId id) { window_.Hide(id); }
+void HeadlessPlatform::ControlHidden(ControlId id) {
+  window_.Hide(id);
+}
 
 uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
   // A working device that never reaches the end of its tune: the file need only be there.
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? kMciOk : kMciErrorFileNotFound;
+  return IsRegularFile(path) ? kMciOk : kMciErrorFileNotFound;
 }
 
 void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {

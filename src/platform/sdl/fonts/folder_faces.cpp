@@ -3,11 +3,11 @@
 // own faces differ from one to the next). URW Bookman stands in for Bookman Old Style, the
 // IPA faces for the Japanese ones.
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/sdl/sdl_text.h"
 
 namespace zanthor {
@@ -47,8 +47,7 @@ bool FindFontFace(FontId font, FontFace& face, std::string& error) {
   static const std::string folder = FontFolder();
   const FolderFace found = FaceFor(font);
   const std::string file = folder + found.file;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!IsRegularFile(file)) {
     error = std::string("no font file ") + file + " for \"" + FontFamilyName(font) + "\"";
     return false;
   }

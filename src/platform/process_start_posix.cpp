@@ -1,0 +1,11 @@
+#include "platform/process_start.h"
+
+namespace zanthor {
+
+void PrepareStandardStreams() {}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace zanthor
