@@ -59,23 +59,53 @@ set(ZANTHOR_ZIP_DATA vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Exte
 # The lists go to the script with "|" between their items (";" would split them).
 string(REPLACE ";" "|" zip_data "${ZANTHOR_ZIP_DATA}")
 string(REPLACE ";" "|" zip_licences "${ZANTHOR_ZIP_LICENCES}")
-add_custom_command(
-  OUTPUT ${ZANTHOR_ZIP}
+# Packed at every build (a second or two): what goes in comes from several targets, the
+# fonts' among them, whose files this build does not name.
+add_custom_target(windows_zip ALL
   COMMAND ${CMAKE_COMMAND}
     -DBUILD=${CMAKE_BINARY_DIR} -DNAME=${ZANTHOR_ZIP_NAME} -DEXE=$<TARGET_FILE:zanthor>
     -DSTRIP=${CMAKE_STRIP} -DREADME=${ZANTHOR_WINDOWS_DIR}/README.txt
     -DDATA=${zip_data} -DLICENCES=${zip_licences}
     -P ${CMAKE_SOURCE_DIR}/cmake/windows_zip.cmake
-  DEPENDS zanthor pictures sounds ${CMAKE_SOURCE_DIR}/cmake/windows_zip.cmake
-          ${ZANTHOR_WINDOWS_DIR}/README.txt
+  BYPRODUCTS ${ZANTHOR_ZIP}
   COMMENT "Packing ${ZANTHOR_ZIP_NAME}.zip"
   VERBATIM)
-add_custom_target(windows_zip ALL DEPENDS ${ZANTHOR_ZIP})
-# The fonts come from the `fonts` target where the build has one (cmake/fonts.cmake);
-# otherwise from whatever was put into <build>/fonts by hand.
+add_dependencies(windows_zip zanthor pictures sounds)
+# The fonts come from the `fonts` target where the build has one (cmake/fonts.cmake: the
+# faces cut down to what the game shows). Without it, the whole font files of Debian's
+# packages stand in, with their copyright files as their licences, and
+# <build>/windows/whole-fonts says so (the zip is then larger than a release's).
+set(ZANTHOR_STAND_IN_FONTS
+  /usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf
+  /usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf
+  /usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf
+  /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf)
 function(zanthor_windows_zip_fonts)
   if(TARGET fonts)
     add_dependencies(windows_zip fonts)
+    file(REMOVE ${ZANTHOR_WINDOWS_DIR}/whole-fonts)
+    return()
   endif()
+  set(licences ${CMAKE_BINARY_DIR}/fonts/licences)
+  set(copied "")
+  foreach(font IN LISTS ZANTHOR_STAND_IN_FONTS)
+    get_filename_component(name ${font} NAME)
+    list(APPEND copied ${CMAKE_BINARY_DIR}/fonts/${name})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${copied}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${licences}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZANTHOR_STAND_IN_FONTS} ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-urw-base35/copyright
+                                     ${licences}/fonts-urw-base35.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-mincho/copyright
+                                     ${licences}/fonts-ipafont-mincho.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-gothic/copyright
+                                     ${licences}/fonts-ipafont-gothic.txt
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZANTHOR_WINDOWS_DIR}/whole-fonts
+    DEPENDS ${ZANTHOR_STAND_IN_FONTS}
+    COMMENT "Copying the whole font files (no fonts target in this build)")
+  add_custom_target(windows_stand_in_fonts DEPENDS ${copied})
+  add_dependencies(windows_zip windows_stand_in_fonts)
 endfunction()
 cmake_language(DEFER CALL zanthor_windows_zip_fonts)

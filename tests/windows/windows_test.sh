@@ -102,18 +102,20 @@ for f in zanthor.exe README.txt vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-ic
   licences/gcc-runtime.txt; do
   [ -s "$GAME_DIR/$f" ] || missing+=" $f"
 done
+[ -n "$(ls "$GAME_DIR/fonts/licences" 2>/dev/null)" ] || missing+=" fonts/licences/*"
 [ -z "$missing" ] && pass "the zip holds the program, its data, fonts, licences and README" ||
   fail "the zip lacks$missing"
 if [ "$(ls "$WORK/zip")" != "zanthor-$VERSION-windows-x64" ]; then
   fail "the zip holds more than its one folder: $(ls "$WORK/zip" | tr '\n' ' ')"
 fi
 size=$(stat -c %s "$ZIP")
-if [ -d "$GAME_DIR/fonts/licences" ]; then
+if [ ! -e "$WINDOWS/windows/whole-fonts" ]; then
   [ "$size" -le $((12 * 1024 * 1024)) ] && pass "the zip is $size bytes (at most 12 MB)" ||
     fail "the zip is $size bytes, more than 12 MB"
 else
-  echo "note: the zip's size ($size bytes) is not held to 12 MB: its fonts/ are whole font" \
-    "files put there by hand, not the fonts target's (no fonts/licences/)"
+  # A build without the fonts target packs Debian's whole font files instead (windows.cmake).
+  echo "note: the zip's size ($size bytes) is not held to 12 MB: its fonts are the whole" \
+    "font files that stand in when the build has no fonts target"
 fi
 cmp_data=""
 for f in vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Extend.wav bomb.wav shot.wav \
