@@ -45,8 +45,9 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-windows.XXXXXX")
 # Wine: a prefix of our own, a home of its own (Wine links the user's folders, Pictures
 # among them, into it), its server's socket in our folder, no menu entries, no .NET or HTML
 # engine to install, no message but what the program writes, and no sound driver at all:
-# the game meets no sound device.
-export WINEPREFIX=$WINDOWS/wine/prefix WINEDEBUG=-all
+# the game meets no sound device. Wine turns Windows' names of files into this machine's
+# through the locale's encoding: UTF-8, so that every Windows name has one here.
+export WINEPREFIX=$WINDOWS/wine/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 export HOME=$WINDOWS/wine/home XDG_CONFIG_HOME=$WINDOWS/wine/home/.config
 export XDG_DATA_HOME=$WINDOWS/wine/home/.local/share XDG_CACHE_HOME=$WINDOWS/wine/home/.cache
@@ -129,6 +130,10 @@ dlls=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p' | tr 
 foreign=$(echo "$dlls" | sed 's/\.DLL$//' | grep -v -x -E 'ADVAPI32|GDI32|IMM32|KERNEL32|MSVCRT|OLE32|OLEAUT32|SETUPAPI|SHELL32|USER32|VERSION|WINMM' || true)
 [ -z "$foreign" ] && pass "zanthor.exe needs only Windows' own DLLs" ||
   fail "zanthor.exe needs $(echo $foreign)"
+# Its resources: the icon (with its group), the version, the manifest.
+types=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^[0-9a-f]\{3\}   Entry: ID: 0x0000\([0-9a-f]*\),.*/\1/p' | tr '\n' ' ')
+[ "$types" = "03 0e 10 18 " ] && pass "zanthor.exe holds its icon, version and manifest" ||
+  fail "zanthor.exe's resources are of the types $types, not icon, icon group, version, manifest"
 
 # --- headless: the same game as Linux's -----------------------------------------------------
 # Each case: CASE/script.keys, CASE/args (more options, one a line), CASE/shots (steps), and
@@ -303,6 +308,30 @@ else
   fail "the record did not move to %APPDATA%\\ZANTHOR (status $status): $(cat "$dir/out.txt")"
 fi
 rm -rf "$appdata"
+
+# A player's folder may be named in any language: the program with its data and fonts in a
+# folder of Japanese and accented letters and spaces plays a golden script as Linux does,
+# with the record beside it.
+far="$WORK/プレイヤー の ZANTHOR é"
+cp -r "$GAME_DIR" "$far"
+rm -f "$far/vorx.dat"
+l=$WORK/cases/golden-round_clear/linux
+set +e
+"$WINE" "$far/zanthor.exe" --headless --input "$(win "$SOURCE/tests/fixtures/golden/round_clear.keys")" \
+  --trace "$(win "$far/trace.jsonl")" --screenshot "250:$(win "$far/250.png")" >"$WORK/far.txt" 2>&1
+status=$?
+set -e
+if [ "$status" = 0 ] && [ -s "$far/trace.jsonl" ]; then
+  without_folder "$far/trace.jsonl" "$(win "$far")" >"$far/trace.cmp"
+  if cmp -s "$far/trace.cmp" "$l/trace.cmp" && cmp -s "$far/vorx.dat" "$l/vorx.dat" &&
+    cmp -s "$far/250.png" "$l/250.png"; then
+    pass "from a folder named \"$(basename "$far")\": the same trace, record and screenshot"
+  else
+    fail "from a folder named \"$(basename "$far")\": the trace, record or screenshot differ"
+  fi
+else
+  fail "from a folder named \"$(basename "$far")\": status $status: $(cat "$WORK/far.txt")"
+fi
 
 # --- in a window ----------------------------------------------------------------------------
 if ! start_xvfb "$WORK" || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
