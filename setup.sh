@@ -79,7 +79,8 @@ setup_windows() {
   mkdir -p build-windows/tmp
   TMPDIR=$PWD/build-windows/tmp cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
     -DZANTHOR_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
-  TMPDIR=$PWD/build-windows/tmp cmake --build build-windows -j "$(nproc)" --target windows_zip
+  TMPDIR=$PWD/build-windows/tmp cmake --build build-windows -j "$(nproc)" --target windows_zip \
+    record_file_check
   ls build-windows/zanthor-*-windows-x64.zip
 }
 

@@ -19,6 +19,12 @@ target_link_libraries(zanthor_core PUBLIC shell32 ole32 uuid)
 # start-up code calls our main() itself, so SDL2main is not needed.
 set_target_properties(zanthor PROPERTIES WIN32_EXECUTABLE ON)
 
+# The record file's Windows side, checked under Wine by tests/windows/windows_test.sh.
+add_executable(record_file_check tests/windows/record_file_check.cpp)
+target_link_libraries(record_file_check PRIVATE zanthor_core)
+target_compile_options(record_file_check PRIVATE ${ZANTHOR_WARNINGS})
+target_compile_definitions(record_file_check PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+
 # --- The icon and the resources. ---
 enable_language(RC)
 set(ZANTHOR_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)

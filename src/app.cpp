@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
+#include "platform/process_start.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_text.h"
 
@@ -161,7 +162,7 @@ int RunWindow(const Options& options) {
   // waits for the sound device and the window system to wind down (closing the sound
   // device alone sleeps out its buffers). The system takes the window and the device back.
   std::fflush(nullptr);
-  std::_Exit(status);
+  EndProcessNow(status);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "platform/process_start.h"
 
 namespace zanthor {
@@ -6,6 +8,10 @@ void PrepareStandardStreams() {}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
+}
+
+void EndProcessNow(int status) {
+  std::_Exit(status);
 }
 
 }  // namespace zanthor

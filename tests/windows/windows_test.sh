@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, held against the Linux build:
 #   - the zip: the files a player needs and nothing missing, at most 12 MB, a zanthor.exe that
-#     asks for no DLL but Windows' own, and the same pictures, sounds and tune as Linux's;
+#     asks for no DLL but Windows' own and holds its icon, and the same pictures, sounds and
+#     tune as Linux's;
+#   - the record file (record_file_check.exe): made, written in one piece, its tail kept; the
+#     save's lock keeps a second save out but no reader; a folder or a device in its place is
+#     refused; %APPDATA%\ZANTHOR and the folders on the way to it;
 #   - headless, zanthor.exe as unpacked from the zip, every script in one Wine process (a
 #     batch file run by Wine's cmd): the golden key scripts and long random games over many
 #     rounds give the same trace as the Linux build byte for byte (but for the folder in the
@@ -26,7 +30,8 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 VERSION=$(sed -n 's/^project(zanthor VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
 ZIP=$WINDOWS/zanthor-$VERSION-windows-x64.zip
-for need in "$WINE" "$WINESERVER" "$LINUX/zanthor" "$LINUX/zanthor_soak" "$ZIP"; do
+for need in "$WINE" "$WINESERVER" "$LINUX/zanthor" "$LINUX/zanthor_soak" "$ZIP" \
+  "$WINDOWS/record_file_check.exe"; do
   [ -e "$need" ] || {
     echo "FAIL: no $need"
     exit 1
@@ -134,6 +139,17 @@ foreign=$(echo "$dlls" | sed 's/\.DLL$//' | grep -v -x -E 'ADVAPI32|GDI32|IMM32|
 types=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^[0-9a-f]\{3\}   Entry: ID: 0x0000\([0-9a-f]*\),.*/\1/p' | tr '\n' ' ')
 [ "$types" = "03 0e 10 18 " ] && pass "zanthor.exe holds its icon, version and manifest" ||
   fail "zanthor.exe's resources are of the types $types, not icon, icon group, version, manifest"
+
+# --- the record file's Windows side ------------------------------------------------------
+mkdir -p "$WORK/record-check"
+set +e
+"$WINE" "$WINDOWS/record_file_check.exe" "$(win "$WORK/record-check")" >"$WORK/record-check.txt" 2>&1
+status=$?
+set -e
+sed -e 's/^ok: /ok: the record file: /' -e 's/^FAIL: /FAIL: the record file: /' \
+  "$WORK/record-check.txt" | tr -d '\r'
+[ "$status" = 0 ] && grep -q '^ok:' "$WORK/record-check.txt" ||
+  fail "the record file's checks ended with status $status"
 
 # --- headless: the same game as Linux's -----------------------------------------------------
 # Each case: CASE/script.keys, CASE/args (more options, one a line), CASE/shots (steps), and
