@@ -14,7 +14,9 @@ uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool PlainWave(const uint8_t* data, size_t size, std::string& error) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
@@ -83,6 +85,10 @@ bool DecodeWavEffect(const uint8_t* data, size_t size, int sample_rate,
     error = "longer than any sound effect";
     return false;
   }
+  // Whole frames only: a header whose block size is not its channels' can leave a part of
+  // one at the end, which the conversion would turn into half a stereo frame.
+  const Uint32 frame = static_cast<Uint32>(SDL_AUDIO_BITSIZE(sound.format) / 8) * sound.channels;
+  if (frame > 0) bytes -= bytes % frame;
   if (bytes == 0 || wav == nullptr) return true;  // a header and no sound: silence
   SDL_AudioCVT cvt{};
   if (SDL_BuildAudioCVT(&cvt, sound.format, sound.channels, sound.freq, AUDIO_S16SYS, 2,
