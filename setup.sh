@@ -17,6 +17,7 @@ GAME_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
   nlohmann-json3-dev                         # the tests read traces as JSON
+  python3-fonttools                          # the fonts the other targets come with
   xvfb xdotool imagemagick                   # the real-window test
   clang libclang-rt-dev                      # the fuzzers
 )

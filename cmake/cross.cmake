@@ -14,3 +14,7 @@ ExternalProject_Add(host_tools
   BUILD_BYPRODUCTS ${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds)
 zanthor_generated_data(${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds
                        host_tools host_tools)
+
+# The font files the game draws with, beside the program.
+include(cmake/fonts.cmake)
+add_dependencies(zanthor fonts)
