@@ -58,8 +58,8 @@ TEST_F(TextTest, EveryFontDrawsTextInsideItsBox) {
   for (int i = 0; i < kFontCount; ++i) {
     const auto font = static_cast<FontId>(i);
     const FontFace& face = painter->Face(font);
-    SCOPED_TRACE(testing::Message() << FontFamilyName(font) << " " << FontWeight(font) << " -> "
-                                    << face.file);
+    SCOPED_TRACE(testing::Message()
+                 << FontFamilyName(font) << " " << FontWeight(font) << " -> " << face.file);
     Surface s = Blank(300, 80);
     painter->DrawText(s, 10, 10, 280, 60, font, 0xC0FFFF, Align::Left, "ROUND 0123");
     const Ink ink = InkOf(s);
@@ -129,8 +129,9 @@ TEST_F(TextTest, TheGamesOwnFontFilesDrawAsTheSystemsFacesDo) {
                                     << painter->Face(font).file << " / " << own->Face(font).file);
     EXPECT_EQ(own->Face(font).pixel_size, painter->Face(font).pixel_size);
     EXPECT_EQ(own->LineHeight(font), painter->LineHeight(font));
-    for (const char* text : {"SCORE ROUND 0123456789", "PUSH [Ctrl] TO START",
-                             "EXTEND 10000PTS AND EVERY 40000PTS.", "\xE9\x80\x9F\xE5\xBA\xA6(WAIT) 1.5"}) {
+    for (const char* text :
+         {"SCORE ROUND 0123456789", "PUSH [Ctrl] TO START", "EXTEND 10000PTS AND EVERY 40000PTS.",
+          "\xE9\x80\x9F\xE5\xBA\xA6(WAIT) 1.5"}) {
       Surface a = Blank(420, 60, 0x202020);
       Surface b = Blank(420, 60, 0x202020);
       painter->DrawText(a, 4, 4, 412, 52, font, 0xFFFFC0, Align::Left, text);

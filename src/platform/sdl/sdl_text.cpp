@@ -294,11 +294,9 @@ std::unique_ptr<FontPainter> FontPainter::Create(std::string& error) {
 
 std::unique_ptr<FontPainter> FontPainter::CreateFromFolder(const std::string& folder,
                                                            std::string& error) {
-  return Open(
-      [&folder](FontId id, FontFace& face, std::string& why) {
-        return FindFontFaceIn(folder, id, face, why);
-      },
-      error);
+  return Open([&folder](FontId id, FontFace& face,
+                        std::string& why) { return FindFontFaceIn(folder, id, face, why); },
+              error);
 }
 
 std::unique_ptr<FontPainter> FontPainter::Open(const FaceFinder& find, std::string& error) {

@@ -21,10 +21,10 @@ namespace zanthor {
 struct FontFace {
   std::string family;  // the face's own family name
   std::string file;
-  int index = 0;  // the face within the file
+  int index = 0;                // the face within the file
   int pixel_size = 0;           // fitted to the layout (see FontPainter::Create)
   bool synthetic_bold = false;  // asked bold, but the family has no bold face
-  bool crisp = false;  // drawn in whole pixels, as the window's own face is on screen
+  bool crisp = false;           // drawn in whole pixels, as the window's own face is on screen
 };
 
 // The family the game asks for, and the weight (100 to 900).

@@ -55,8 +55,9 @@ bool FindFontFaceIn(const std::string& folder, FontId font, FontFace& face, std:
     face.synthetic_bold = found.synthetic_bold;
     return true;
   }
-  error = std::string("no font file ") + folder + (found.files[1] ? found.files[1] : found.files[0]) + " for \"" +
-          FontFamilyName(font) + "\"";
+  error = std::string("no font file ") + folder +
+          (found.files[1] ? found.files[1] : found.files[0]) + " for \"" + FontFamilyName(font) +
+          "\"";
   return false;
 }
 
