@@ -18,6 +18,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
   nlohmann-json3-dev                         # the tests read traces as JSON
   python3-fonttools                          # the fonts the other targets come with
+  libfluidsynth-dev timgm6mb-soundfont       # a player's soundfont for the tune
   xvfb xdotool imagemagick                   # the real-window test
   clang libclang-rt-dev                      # the fuzzers
 )

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,8 @@
 #include <sstream>
 
 #include "game/vorx.h"
-#include "platform/headless/headless_platform.h"
 #include "platform/files.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_text.h"
@@ -43,8 +44,8 @@ void ChooseFolders(Platform& platform, const Options& options) {
     return;
   }
   // An installed program: bin/zanthor with its data in share/zanthor.
-  for (const fs::path& share : {fs::path(exe) / ".." / "share" / "zanthor",
-                                fs::path(ZANTHOR_INSTALLED_DATA_DIR)}) {
+  for (const fs::path& share :
+       {fs::path(exe) / ".." / "share" / "zanthor", fs::path(ZANTHOR_INSTALLED_DATA_DIR)}) {
     if (fs::exists(share / "vorx.bmp", ec)) {
       platform.SetFolder(fs::weakly_canonical(share, ec).string());
       platform.Record().KeepInUserDataFolder();
@@ -158,12 +159,19 @@ bool OpenRunInput(const Options& options, RunInput& in) {
   return true;
 }
 
+// The player's soundfont: the command line's, else the environment's, else none.
+std::string SoundfontOf(const Options& options) {
+  if (!options.soundfont.empty()) return options.soundfont;
+  const char* from_environment = std::getenv("ZANTHOR_SOUNDFONT");
+  return from_environment ? from_environment : "";
+}
+
 int RunWindow(const Options& options) {
   RunInput in;
   if (!OpenRunInput(options, in)) return 2;
   std::string error;
   std::unique_ptr<Platform> platform =
-      OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, error);
+      OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, SoundfontOf(options), error);
   if (!platform) {
     std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
     return 1;

@@ -4,7 +4,7 @@
 
 namespace zanthor {
 
-void Mixdown::Render(int16_t* out, size_t frames, TuneSynth* tune) {
+void Mixdown::Render(int16_t* out, size_t frames, TuneRenderer* tune) {
   while (frames > 0) {
     const size_t n = std::min(frames, kPieceFrames);
     if (tune) {

@@ -8,6 +8,7 @@
 
 #include "sound/effect_mixer.h"
 #include "sound/master_limiter.h"
+#include "sound/tune_renderer.h"
 #include "sound/tune_synth.h"
 
 namespace zanthor {
@@ -21,7 +22,7 @@ class Mixdown {
 
   // Renders `frames` stereo frames into `out`: the tune from `tune` (null: none), the
   // effects over it.
-  void Render(int16_t* out, size_t frames, TuneSynth* tune);
+  void Render(int16_t* out, size_t frames, TuneRenderer* tune);
 
  private:
   static constexpr size_t kPieceFrames = 256;

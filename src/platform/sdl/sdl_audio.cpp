@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/mci_command.h"
+#include "platform/sdl/fluid_tune.h"
 #include "platform/sdl/wav_effect.h"
 #include "platform/stderr_capture.h"
 #include "sound/effect_mixer.h"
@@ -54,7 +55,7 @@ double Now() {
 // only while it holds the device's lock (no mix is under way then); everything else
 // passes between the threads through the atomics.
 struct MusicStream {
-  TuneSynth synth;
+  std::unique_ptr<TuneRenderer> tune = std::make_unique<TuneSynth>();
   std::atomic<bool> running{false};
   std::atomic<uint32_t> restarts{0};  // how many restarts the game thread has asked for
   // How many restarts the mixing thread has carried out (the top 24 bits) and the samples
@@ -71,14 +72,14 @@ struct MusicStream {
 
 // In the mixing thread: the tune as the game thread last asked for it (restarted, or
 // paused: none), or null. It allocates nothing and waits for nothing.
-TuneSynth* TuneToMix(MusicStream& m) {
+TuneRenderer* TuneToMix(MusicStream& m) {
   if (!m.running.load(std::memory_order_acquire)) return nullptr;
   const uint32_t asked = m.restarts.load(std::memory_order_acquire);
   if (asked != m.applied) {
-    m.synth.Restart();
+    m.tune->Restart();
     m.applied = asked;
   }
-  return &m.synth;
+  return m.tune.get();
 }
 
 // The tune as last opened, kept while the same file is asked for again.
@@ -91,6 +92,7 @@ struct Tune {
 }  // namespace
 
 struct SdlAudio::Impl {
+  std::string soundfont;  // the player's, for the tune through FluidSynth (none: ours)
   bool tried = false;     // the device was asked for
   bool audio_up = false;  // SDL's audio subsystem started by us
   SDL_AudioDeviceID device = 0;
@@ -113,7 +115,7 @@ struct SdlAudio::Impl {
   // The device's callback, in the mixing thread: the tune and the effects.
   static void Mix(void* data, Uint8* stream, int bytes) {
     auto& self = *static_cast<Impl*>(data);
-    TuneSynth* tune = self.music ? TuneToMix(*self.music) : nullptr;
+    TuneRenderer* tune = self.music ? TuneToMix(*self.music) : nullptr;
     const size_t frames = static_cast<size_t>(std::max(bytes, 0)) / (2 * sizeof(int16_t));
     self.mixdown.Render(reinterpret_cast<int16_t*>(stream), frames, tune);
     if (tune) {
@@ -161,6 +163,16 @@ struct SdlAudio::Impl {
       return;
     }
     mixer_open = true;
+    if (!soundfont.empty()) {
+      // The device stays paused until the tune's player is in place.
+      std::string error;
+      if (auto fluid = OpenFluidTune(soundfont, error)) {
+        music->tune = std::move(fluid);
+      } else {
+        std::fprintf(stderr, "zanthor: no soundfont: %s; the tune plays on our own synthesizer\n",
+                     error.c_str());
+      }
+    }
     SDL_PauseAudioDevice(device, 0);
   }
 
@@ -217,17 +229,21 @@ struct SdlAudio::Impl {
     }
     {
       const Locked lock(device);
-      music->synth.Load(std::move(song));
+      music->tune->Load(std::move(song));
       music->applied = restarts;
       music->progress.store(MusicStream::Pack(restarts, 0), std::memory_order_release);
     }
-    loop.Reset(music->synth.Length());
+    loop.Reset(music->tune->Length());
     tune.playable = true;
   }
 };
 
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() = default;
+
+void SdlAudio::SetSoundfont(const std::string& path) {
+  impl_->soundfont = path;
+}
 
 void SdlAudio::Start() {
   if (impl_->tried) return;
