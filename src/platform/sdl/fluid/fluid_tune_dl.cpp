@@ -39,7 +39,8 @@ struct FluidLibrary {
 #undef ZANTHOR_FLUID_POINTER
 
   bool Open(std::string& error) {
-    handle = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: the libraries it brings along may leave threads of their own behind.
+    handle = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
       error = "FluidSynth is not installed (libfluidsynth3)";
       return false;
@@ -55,7 +56,7 @@ struct FluidLibrary {
     return true;
   }
   ~FluidLibrary() {
-    if (handle) dlclose(handle);
+    if (handle) dlclose(handle);  // a count only (RTLD_NODELETE)
   }
 };
 #undef ZANTHOR_FLUID_FUNCTIONS
