@@ -19,6 +19,8 @@ GAME_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
   nlohmann-json3-dev                         # the tests read traces as JSON
+  python3-fonttools                          # the fonts the other targets come with
+  libfluidsynth-dev timgm6mb-soundfont       # a player's soundfont for the tune
   xvfb xdotool imagemagick                   # the real-window test
   clang libclang-rt-dev                      # the fuzzers
 )
@@ -33,8 +35,9 @@ DEB_PACKAGES=(
 WINDOWS_PACKAGES=(
   g++ make cmake zlib1g-dev                  # the generators, built for this machine
   g++-mingw-w64-x86-64-posix                 # the cross compiler, with windres and strip
-  fonts-urw-base35                           # the font files that stand in when the build
-  fonts-ipafont-mincho fonts-ipafont-gothic  #   has no fonts target of its own
+  fonts-urw-base35                           # the font files that come with the game,
+  fonts-ipafont-mincho fonts-ipafont-gothic  #   the IPA faces cut down by fontTools
+  python3 python3-fonttools
 )
 WINDOWS_TEST_PACKAGES=(
   wine64                                     # zanthor.exe run under Wine

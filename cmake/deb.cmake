@@ -60,5 +60,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its text in come from the fonts packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-ipafont-mincho, fonts-ipafont-gothic")
+# FluidSynth is opened only for a player's soundfont (--soundfont), so it is no dependency.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libfluidsynth3, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_THREADS 0)
 include(CPack)

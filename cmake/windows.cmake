@@ -34,7 +34,7 @@ add_custom_command(
   OUTPUT ${ZANTHOR_ICO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZANTHOR_WINDOWS_DIR}
   COMMAND ${ZANTHOR_HOST_TOOLS}/gen_icons --ico ${ZANTHOR_ICO} 16 24 32 48 64 256
-  DEPENDS host_tools
+  DEPENDS host_tools ${ZANTHOR_HOST_TOOLS}/gen_icons
   COMMENT "Drawing the program's icon")
 configure_file(packaging/windows/zanthor.rc.in ${ZANTHOR_WINDOWS_DIR}/zanthor.rc @ONLY)
 target_sources(zanthor PRIVATE ${ZANTHOR_WINDOWS_DIR}/zanthor.rc)
@@ -77,41 +77,5 @@ add_custom_target(windows_zip ALL
   COMMENT "Packing ${ZANTHOR_ZIP_NAME}.zip"
   VERBATIM)
 add_dependencies(windows_zip zanthor pictures sounds)
-# The fonts come from the `fonts` target where the build has one (cmake/fonts.cmake: the
-# faces cut down to what the game shows). Without it, the whole font files of Debian's
-# packages stand in, with their copyright files as their licences, and
-# <build>/windows/whole-fonts says so (the zip is then larger than a release's).
-set(ZANTHOR_STAND_IN_FONTS
-  /usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf
-  /usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf
-  /usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf
-  /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf)
-function(zanthor_windows_zip_fonts)
-  if(TARGET fonts)
-    add_dependencies(windows_zip fonts)
-    file(REMOVE ${ZANTHOR_WINDOWS_DIR}/whole-fonts)
-    return()
-  endif()
-  set(licences ${CMAKE_BINARY_DIR}/fonts/licences)
-  set(copied "")
-  foreach(font IN LISTS ZANTHOR_STAND_IN_FONTS)
-    get_filename_component(name ${font} NAME)
-    list(APPEND copied ${CMAKE_BINARY_DIR}/fonts/${name})
-  endforeach()
-  add_custom_command(
-    OUTPUT ${copied}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${licences}
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZANTHOR_STAND_IN_FONTS} ${CMAKE_BINARY_DIR}/fonts
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-urw-base35/copyright
-                                     ${licences}/fonts-urw-base35.txt
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-mincho/copyright
-                                     ${licences}/fonts-ipafont-mincho.txt
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-gothic/copyright
-                                     ${licences}/fonts-ipafont-gothic.txt
-    COMMAND ${CMAKE_COMMAND} -E touch ${ZANTHOR_WINDOWS_DIR}/whole-fonts
-    DEPENDS ${ZANTHOR_STAND_IN_FONTS}
-    COMMENT "Copying the whole font files (no fonts target in this build)")
-  add_custom_target(windows_stand_in_fonts DEPENDS ${copied})
-  add_dependencies(windows_zip windows_stand_in_fonts)
-endfunction()
-cmake_language(DEFER CALL zanthor_windows_zip_fonts)
+# The fonts: the `fonts` target's folder (cmake/fonts.cmake), with their licences.
+add_dependencies(windows_zip fonts)

@@ -5,8 +5,8 @@
 #   README     the players' README (turned into Windows' line ends)
 #   DATA       the names of the pictures, sounds and tune in BUILD, "|" between them
 #   LICENCES   NAME=FILE pairs, each FILE copied as licences/NAME, "|" between them
-# The fonts are whatever BUILD/fonts holds, its licences/ included; the four faces the game
-# looks for must be there.
+# The fonts are whatever BUILD/fonts holds (the fonts target's files, cmake/fonts.cmake), its
+# licences/ included; the four faces the game looks for must be there.
 string(REPLACE "|" ";" DATA "${DATA}")
 string(REPLACE "|" ";" LICENCES "${LICENCES}")
 set(stage ${BUILD}/windows/zip)
@@ -14,7 +14,7 @@ set(top ${stage}/${NAME})
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${top}/licences)
 
-foreach(face URWBookman-Demi.otf URWBookman-Light.otf ipamp.ttf ipagp.ttf)
+foreach(face URWBookman-Demi.otf URWBookman-Light.otf zanthor-pmincho.ttf zanthor-pgothic.ttf)
   if(NOT EXISTS ${BUILD}/fonts/${face})
     message(FATAL_ERROR "windows zip: no ${BUILD}/fonts/${face} (the fonts target makes them)")
   endif()

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,12 +147,19 @@ bool OpenRunInput(const Options& options, RunInput& in) {
   return true;
 }
 
+// The player's soundfont: the command line's, else the environment's, else none.
+std::string SoundfontOf(const Options& options) {
+  if (!options.soundfont.empty()) return options.soundfont;
+  const char* from_environment = std::getenv("ZANTHOR_SOUNDFONT");
+  return from_environment ? from_environment : "";
+}
+
 int RunWindow(const Options& options) {
   RunInput in;
   if (!OpenRunInput(options, in)) return 2;
   std::string error;
   std::unique_ptr<Platform> platform =
-      OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, error);
+      OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, SoundfontOf(options), error);
   if (!platform) {
     std::fprintf(stderr, "zanthor: cannot open the window: %s\n", error.c_str());
     return 1;

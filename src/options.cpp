@@ -13,12 +13,16 @@ const char* UsageText() {
          "\n"
          "Play in a window (no options), or run the game without window, sound or real time.\n"
          "\n"
-         "  --folder DIR           read pictures, sounds and music from DIR and keep vorx.dat there\n"
+         "  --folder DIR           read pictures, sounds and music from DIR and keep vorx.dat "
+         "there\n"
          "  --input FILE           play the key script FILE ('-' for standard input)\n"
          "  --record FILE          write the session's keys as a key script to FILE\n"
+         "  --soundfont FILE       play the tune through FluidSynth with this SoundFont 2 file\n"
+         "                         (or set ZANTHOR_SOUNDFONT to it) instead of our synthesizer\n"
          "  --round N              start the first game at round N (1 to 32767)\n"
          "  --headless             no window, no sound device, no real sleeping\n"
-         "  --trace FILE           headless: write the state of every step ('-' for standard output)\n"
+         "  --trace FILE           headless: write the state of every step ('-' for standard "
+         "output)\n"
          "  --screenshot STEP:FILE headless: write the window after STEP as PNG (repeatable)\n"
          "  --dump-tables          print the constant tables as JSON and exit\n"
          "  --help                 show this help and exit\n"
@@ -50,6 +54,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
       if (!value(o.folder)) return false;
       if (o.folder.empty()) {
         error = "--folder needs a folder";
+        return false;
+      }
+    } else if (arg == "--soundfont") {
+      if (!value(o.soundfont)) return false;
+      if (o.soundfont.empty()) {
+        error = "--soundfont needs a file name";
         return false;
       }
     } else if (arg == "--input" || arg == "--trace" || arg == "--record") {

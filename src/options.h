@@ -14,10 +14,11 @@ struct Options {
   bool dump_tables = false;
   bool help = false;
   bool version = false;
-  std::string folder;      // empty: the executable's folder
-  std::string input;       // key script; "-" is standard input
-  std::string trace;       // "-" is standard output
-  std::string record;      // write the session's key script here
+  std::string folder;     // empty: the executable's folder
+  std::string input;      // key script; "-" is standard input
+  std::string trace;      // "-" is standard output
+  std::string record;     // write the session's key script here
+  std::string soundfont;  // the tune through FluidSynth with it (ZANTHOR_SOUNDFONT, or this)
   int16_t round = 1;
   std::vector<Screenshot> screenshots;
 };

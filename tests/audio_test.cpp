@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "sound/effect_mixer.h"
-#include "sound/midi_file.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/mci_command.h"
 #include "platform/sdl/sdl_audio.h"
+#include "sound/effect_mixer.h"
+#include "sound/midi_file.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -133,9 +133,8 @@ struct LoggingTune final : MusicBackEnd {
 
 TEST(MusicDevice, AnswersTheGamesStringsAsOneDevice) {
   LoggingTune tune;
-  MusicDevice device(tune, [](std::string_view p, std::string& file) {
-    file = "<" + std::string(p) + ">";
-  });
+  MusicDevice device(
+      tune, [](std::string_view p, std::string& file) { file = "<" + std::string(p) + ">"; });
   struct Step {
     const char* command;
     uint32_t code;
@@ -154,7 +153,7 @@ TEST(MusicDevice, AnswersTheGamesStringsAsOneDevice) {
       {"status midifile mode", kMciOk, "stopped", ""},  // opened, not yet played
       {"open \"/g\\bgm.mid\" type sequencer alias midifile", kMciErrorDuplicateAlias, "", ""},
       {"status bgm mode", kMciErrorNotOpen, "", ""},  // a name that is not open
-      {"play midifile", kMciOk, "", "start;"},       // at its start: from the beginning
+      {"play midifile", kMciOk, "", "start;"},        // at its start: from the beginning
       {"status midifile mode", kMciOk, "playing", ""},
       {"stop midifile ", kMciOk, "", "pause;"},
       {"status midifile mode", kMciOk, "stopped", ""},
@@ -185,7 +184,8 @@ TEST(MusicDevice, AnswersTheGamesStringsAsOneDevice) {
 // double quotes, backslashes, even the command's own words. The device opens the tune in
 // that folder all the same.
 TEST(MusicDevice, FindsTheTuneInAnyFolderTheGamePlaysFrom) {
-  for (const char* name : {"with blanks", "with \"quote", "back\\slash", "a\" type sequencer alias x"}) {
+  for (const char* name :
+       {"with blanks", "with \"quote", "back\\slash", "a\" type sequencer alias x"}) {
     const TempFolder folder(name);
     fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / "bgm.mid", folder / "bgm.mid");
     HeadlessPlatform headless(nullptr, nullptr, {});
@@ -246,11 +246,10 @@ TEST_F(SdlAudioTest, EffectFilesWithoutSoundAreSilence) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
   };
-  const std::string fmt = std::string("fmt ") + le32(16) +
-                          std::string("\x01\x00\x01\x00", 4) + le32(22050) + le32(44100) +
-                          std::string("\x02\x00\x10\x00", 4);
-  const std::string header_only = std::string("RIFF") + le32(4 + 24 + 8) + "WAVE" + fmt +
-                                  "data" + le32(0);
+  const std::string fmt = std::string("fmt ") + le32(16) + std::string("\x01\x00\x01\x00", 4) +
+                          le32(22050) + le32(44100) + std::string("\x02\x00\x10\x00", 4);
+  const std::string header_only =
+      std::string("RIFF") + le32(4 + 24 + 8) + "WAVE" + fmt + "data" + le32(0);
   std::ofstream(folder / "empty.wav").flush();
   std::ofstream(folder / "header.wav", std::ios::binary) << header_only;
   ASSERT_EQ(mkfifo((folder / "fifo.wav").c_str(), 0644), 0);
@@ -298,8 +297,7 @@ TEST_F(SdlAudioTest, ReportsTheEndOfTheTuneByItsLength) {
   // it play: "stopped" comes once 0.3 s of it are out (though the note's release may
   // still ring), and not before.
   std::string now = mode();
-  while (now == "playing" &&
-         std::chrono::steady_clock::now() - played < std::chrono::seconds(10)) {
+  while (now == "playing" && std::chrono::steady_clock::now() - played < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     now = mode();
   }
@@ -514,7 +512,7 @@ TEST(GeneratedSounds, EffectsAreShortMonoSixteenBitPcm) {
     for (size_t i = 44; i + 1 < f.size(); i += 2) {
       peak = std::max(peak, std::abs(static_cast<int16_t>(u16(i))));
     }
-    EXPECT_GT(peak, 32768 / 3) << name << " is too quiet";
+    EXPECT_GT(peak, 32768 / 8) << name << " is all but silent";  // levels: mix_test.cpp
     EXPECT_LT(peak, 32767) << name << " clips";
   }
 }
@@ -644,8 +642,8 @@ using Op = EffectMixer::Command;
 constexpr size_t kShot = 2, kBomb = 1, kSoul = 3;
 
 // What a channel adds onto a silent buffer of `n` samples.
-std::vector<int16_t> MixOf(EffectMixer& mixer, size_t n) {
-  std::vector<int16_t> out(n, 0);
+std::vector<int32_t> MixOf(EffectMixer& mixer, size_t n) {
+  std::vector<int32_t> out(n, 0);
   mixer.Mix(out.data(), n);
   return out;
 }
@@ -653,7 +651,7 @@ std::vector<int16_t> MixOf(EffectMixer& mixer, size_t n) {
 TEST(EffectMixer, CommandsRewindPlayAndPauseAChannel) {
   EffectMixer mixer;
   mixer.Load(kShot, {1, 2, 3, 4, 5, 6, 7, 8});
-  using V = std::vector<int16_t>;
+  using V = std::vector<int32_t>;
   struct Step {
     const char* what;
     std::vector<Op> commands;
@@ -679,7 +677,7 @@ TEST(EffectMixer, CommandsRewindPlayAndPauseAChannel) {
   }
 }
 
-TEST(EffectMixer, ChannelsAddOntoTheBufferClippedToSixteenBits) {
+TEST(EffectMixer, ChannelsAddOntoTheSum) {
   EffectMixer mixer;
   mixer.Load(kShot, {30000, -30000, 100, 5});
   mixer.Load(kBomb, {30000, -30000, -300});
@@ -687,17 +685,17 @@ TEST(EffectMixer, ChannelsAddOntoTheBufferClippedToSixteenBits) {
   for (size_t c : {kShot, kBomb, kSoul}) {
     mixer.Send(c, Op::Play);
   }
-  std::vector<int16_t> out = {10, 10, 10, 10, 10};  // the tune, mixed in first
+  std::vector<int32_t> out = {10, 10, 10, 10, 10};  // the tune, mixed in first
   mixer.Mix(out.data(), out.size());
-  EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, -190, 15, 10}));
+  EXPECT_EQ(out, (std::vector<int32_t>{60010, -59990, -190, 15, 10}));  // the limiter's to tame
   EXPECT_FALSE(mixer.Sounding(kShot));
   EXPECT_FALSE(mixer.Sounding(kSoul));
 
   // A sound loaded anew is rewound and silent until played.
   mixer.Load(kShot, {7, 7});
-  EXPECT_EQ(MixOf(mixer, 2), (std::vector<int16_t>{0, 0}));
+  EXPECT_EQ(MixOf(mixer, 2), (std::vector<int32_t>{0, 0}));
   mixer.Send(kShot, Op::Play);
-  EXPECT_EQ(MixOf(mixer, 2), (std::vector<int16_t>{7, 7}));
+  EXPECT_EQ(MixOf(mixer, 2), (std::vector<int32_t>{7, 7}));
 }
 
 }  // namespace

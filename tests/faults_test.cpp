@@ -16,9 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "test_support.h"
@@ -515,7 +515,8 @@ TEST(FifoInPlaceOfAFile, NeverHoldsTheGameUp) {
                           std::chrono::seconds(60));
     ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
     EXPECT_EQ(e.status, c.status) << e.err;
-    if (c.status != 0) EXPECT_NE(e.err.find((place.game / c.file).string()), std::string::npos) << e.err;
+    if (c.status != 0)
+      EXPECT_NE(e.err.find((place.game / c.file).string()), std::string::npos) << e.err;
   }
 }
 
@@ -543,14 +544,17 @@ TEST(CommandLine, WhatCannotBeDoneIsSaid) {
   const Case cases[] = {
       {"a trace to a full disk", with({"--input", script, "--trace", "/dev/full"}), 1,
        "could not be written"},
-      {"a screenshot past the end", with({"--input", script, "--screenshot", "999:" + big + ".png"}),
-       1, "the run ended at step"},
+      {"a screenshot past the end",
+       with({"--input", script, "--screenshot", "999:" + big + ".png"}), 1,
+       "the run ended at step"},
       {"a folder as the script", with({"--input", place.game.string()}), 2, "not a regular file"},
       {"a device as the script", with({"--input", "/dev/zero"}), 2, "not a regular file"},
       {"a script past the bound", with({"--input", big}), 2, "longer than 16 MB"},
       {"an empty script name", with({"--input", ""}), 2, "needs a file name"},
       {"an empty trace name", with({"--input", script, "--trace", ""}), 2, "needs a file name"},
       {"an empty key log name", with({"--input", script, "--record", ""}), 2, "needs a file name"},
+      {"an empty soundfont name", with({"--input", script, "--soundfont", ""}), 2,
+       "needs a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -601,8 +605,9 @@ TEST(NoDisplay, TheWindowSaysSoAndEnds) {
   } cases[] = {
       {"no display named", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1},
       {"a display nobody serves", {"DISPLAY=:64999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, 1},
-      {"a driver asked for by name", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
-                                      "SDL_AUDIODRIVER=dummy"}, 0},
+      {"a driver asked for by name",
+       {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

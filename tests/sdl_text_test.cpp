@@ -58,8 +58,8 @@ TEST_F(TextTest, EveryFontDrawsTextInsideItsBox) {
   for (int i = 0; i < kFontCount; ++i) {
     const auto font = static_cast<FontId>(i);
     const FontFace& face = painter->Face(font);
-    SCOPED_TRACE(testing::Message() << FontFamilyName(font) << " " << FontWeight(font) << " -> "
-                                    << face.file);
+    SCOPED_TRACE(testing::Message()
+                 << FontFamilyName(font) << " " << FontWeight(font) << " -> " << face.file);
     Surface s = Blank(300, 80);
     painter->DrawText(s, 10, 10, 280, 60, font, 0xC0FFFF, Align::Left, "ROUND 0123");
     const Ink ink = InkOf(s);
@@ -114,6 +114,30 @@ TEST_F(TextTest, ThePanelsWordsEndLeftOfThePlayfield) {
     const Ink ink = InkOf(s);
     EXPECT_GT(ink.count, 0);
     EXPECT_LT(ink.x1, kDisplayLeft - 1);
+  }
+}
+
+TEST_F(TextTest, TheGamesOwnFontFilesDrawAsTheSystemsFacesDo) {
+  // Windows and the browser draw with the font files that come with the game; where the
+  // system has the same faces, every text comes out the same, pixel for pixel.
+  std::string error;
+  auto own = FontPainter::CreateFromFolder(std::string(ZANTHOR_BUILD_DIR) + "/fonts/", error);
+  ASSERT_TRUE(own) << error;
+  for (int i = 0; i < kFontCount; ++i) {
+    const auto font = static_cast<FontId>(i);
+    SCOPED_TRACE(testing::Message() << FontFamilyName(font) << " " << FontWeight(font) << ": "
+                                    << painter->Face(font).file << " / " << own->Face(font).file);
+    EXPECT_EQ(own->Face(font).pixel_size, painter->Face(font).pixel_size);
+    EXPECT_EQ(own->LineHeight(font), painter->LineHeight(font));
+    for (const char* text :
+         {"SCORE ROUND 0123456789", "PUSH [Ctrl] TO START", "EXTEND 10000PTS AND EVERY 40000PTS.",
+          "\xE9\x80\x9F\xE5\xBA\xA6(WAIT) 1.5"}) {
+      Surface a = Blank(420, 60, 0x202020);
+      Surface b = Blank(420, 60, 0x202020);
+      painter->DrawText(a, 4, 4, 412, 52, font, 0xFFFFC0, Align::Left, text);
+      own->DrawText(b, 4, 4, 412, 52, font, 0xFFFFC0, Align::Left, text);
+      EXPECT_TRUE(a.pixels == b.pixels) << text;
+    }
   }
 }
 

@@ -40,13 +40,13 @@ void EffectMixer::Send(size_t channel, Command command) {
   }
 }
 
-void EffectMixer::Mix(int16_t* out, size_t samples) {
+void EffectMixer::Mix(int32_t* sum, size_t samples) {
   for (Slot& e : slots_) {
     if (!e.sounding) continue;
     const size_t n = std::min(samples, e.samples.size() - e.next);
     const int16_t* from = e.samples.data() + e.next;
     for (size_t i = 0; i < n; ++i) {
-      out[i] = static_cast<int16_t>(std::clamp(out[i] + from[i], -32768, 32767));
+      sum[i] += from[i];
     }
     e.next += n;
     if (e.next >= e.samples.size()) e.sounding = false;

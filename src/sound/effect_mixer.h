@@ -1,7 +1,8 @@
 // A few sound channels as the mixing thread plays them: each holds one sound, already in
 // the output's format (16-bit stereo, left and right interleaved), and the place it has
-// reached. Commands rewind, play and pause a channel; Mix adds what sounds onto a buffer. Nothing here locks: the caller keeps the commands and the mixing apart (the
-// audio device's lock), and nothing allocates but Load.
+// reached. Commands rewind, play and pause a channel; Mix adds what sounds onto a 32-bit sum
+// (the master limiter brings it back to 16). Nothing here locks: the caller keeps the commands
+// and the mixing apart (the audio device's lock), and nothing allocates but Load.
 #pragma once
 
 #include <array>
@@ -25,8 +26,8 @@ class EffectMixer {
   void Load(size_t channel, std::vector<int16_t> samples);
   // A channel without a sound ignores the commands.
   void Send(size_t channel, Command command);
-  // Adds every sounding channel onto `out` (`samples` values), clipped to 16 bits.
-  void Mix(int16_t* out, size_t samples);
+  // Adds every sounding channel onto `sum` (`samples` values).
+  void Mix(int32_t* sum, size_t samples);
   bool Sounding(size_t channel) const { return slots_.at(channel).sounding; }
 
  private:

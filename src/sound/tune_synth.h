@@ -26,10 +26,11 @@
 #include <span>
 
 #include "sound/midi_file.h"
+#include "sound/tune_renderer.h"
 
 namespace zanthor {
 
-class TuneSynth {
+class TuneSynth final : public TuneRenderer {
  public:
   static constexpr uint32_t kSampleRate = 44100;
   static constexpr int kVoices = 24;
@@ -40,10 +41,10 @@ class TuneSynth {
   // Reads a Standard MIDI File and makes it the song, from its start. False (and an empty
   // song) when the file cannot be read.
   bool Load(std::span<const uint8_t> file);
-  void Load(MidiTimeline song);
+  void Load(MidiTimeline song) override;
 
   // Back to the song's start: every voice silent, every channel at its defaults.
-  void Restart();
+  void Restart() override;
 
   // Whether the song starts over at its end (the default) or plays once.
   void SetLooping(bool looping) { looping_ = looping; }
@@ -55,18 +56,18 @@ class TuneSynth {
   // values). Returns true when the song has played to its end at least once since the
   // last Restart (or Load).
   bool Render(float* out, size_t frames);
-  bool Render(int16_t* out, size_t frames);
+  bool Render(int16_t* out, size_t frames) override;
 
-  uint64_t Length() const { return song_.length; }
+  uint64_t Length() const override { return song_.length; }
   // Samples rendered since the last Restart (or Load).
-  uint64_t Played() const { return played_; }
+  uint64_t Played() const override { return played_; }
   // How many times the song has come to its end since the last Restart (or Load), by the
   // samples rendered: its passes end at whole multiples of its length.
   uint32_t Passes() const;
   bool Ended() const { return Passes() > 0; }
   int ActiveVoices() const;
 
-  ~TuneSynth();
+  ~TuneSynth() override;
   TuneSynth(const TuneSynth&) = delete;
   TuneSynth& operator=(const TuneSynth&) = delete;
 

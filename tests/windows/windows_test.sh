@@ -103,7 +103,8 @@ EXE=$GAME_DIR/zanthor.exe
 missing=""
 for f in zanthor.exe README.txt vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp \
   Extend.wav bomb.wav shot.wav soul.wav bgm.mid fonts/URWBookman-Demi.otf \
-  fonts/URWBookman-Light.otf fonts/ipamp.ttf fonts/ipagp.ttf licences/SDL2.txt \
+  fonts/URWBookman-Light.otf fonts/zanthor-pmincho.ttf fonts/zanthor-pgothic.ttf \
+  fonts/README.txt licences/SDL2.txt \
   licences/SDL2_ttf.txt licences/FreeType.txt licences/zlib.txt licences/mingw-w64-runtime.txt \
   licences/gcc-runtime.txt; do
   [ -s "$GAME_DIR/$f" ] || missing+=" $f"
@@ -115,14 +116,8 @@ if [ "$(ls "$WORK/zip")" != "zanthor-$VERSION-windows-x64" ]; then
   fail "the zip holds more than its one folder: $(ls "$WORK/zip" | tr '\n' ' ')"
 fi
 size=$(stat -c %s "$ZIP")
-if [ ! -e "$WINDOWS/windows/whole-fonts" ]; then
-  [ "$size" -le $((12 * 1024 * 1024)) ] && pass "the zip is $size bytes (at most 12 MB)" ||
-    fail "the zip is $size bytes, more than 12 MB"
-else
-  # A build without the fonts target packs Debian's whole font files instead (windows.cmake).
-  echo "note: the zip's size ($size bytes) is not held to 12 MB: its fonts are the whole" \
-    "font files that stand in when the build has no fonts target"
-fi
+[ "$size" -le $((12 * 1024 * 1024)) ] && pass "the zip is $size bytes (at most 12 MB)" ||
+  fail "the zip is $size bytes, more than 12 MB"
 cmp_data=""
 for f in vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Extend.wav bomb.wav shot.wav \
   soul.wav bgm.mid; do

@@ -53,6 +53,15 @@ double SoftSquare(double phase, double frequency, double top = 9000) {
   return s * 4 / std::numbers::pi;
 }
 
+// Each effect's peak, levelled against the tune, whose loudness over a tenth of a second is
+// about -20 dBFS: at their loudest an explosion sounds about 4 dB over the music, the extra
+// ship's jingle about 3 dB, a shot and a soul about as loud as the music. Together, with the
+// tune, they stay under full scale but for rare pile-ups, which the master limiter catches.
+constexpr double kShotPeak = 0.40;
+constexpr double kBombPeak = 0.30;
+constexpr double kSoulPeak = 0.40;
+constexpr double kExtendPeak = 0.28;
+
 // Scales to the given peak and lets the last `fade` seconds die away to silence.
 void Finish(Samples& s, double peak, double fade) {
   float top = 0;
@@ -85,7 +94,7 @@ Samples MakeShot() {
     const double envelope = std::min(1.0, t / 0.0015) * std::exp(-t / 0.07);
     s[i] = static_cast<float>(envelope * (tone + 0.5 * click));
   }
-  Finish(s, 0.55, 0.02);
+  Finish(s, kShotPeak, 0.02);
   return s;
 }
 
@@ -113,7 +122,7 @@ Samples MakeBomb() {
     const double v = 1.3 * rumble * noise_env + 0.8 * thump + 0.25 * crackle;
     s[i] = static_cast<float>(std::tanh(1.8 * v));
   }
-  Finish(s, 0.9, 0.15);
+  Finish(s, kBombPeak, 0.15);
   return s;
 }
 
@@ -143,7 +152,7 @@ Samples MakeSoul() {
     const double t = static_cast<double>(i) * kDt;
     s[i] *= static_cast<float>(1 - 0.35 * (0.5 + 0.5 * std::sin(kTwoPi * 28 * t)));
   }
-  Finish(s, 0.5, 0.05);
+  Finish(s, kSoulPeak, 0.05);
   return s;
 }
 
@@ -173,7 +182,7 @@ Samples MakeExtend() {
       s[i] += static_cast<float>(envelope * tone);
     }
   }
-  Finish(s, 0.6, 0.03);
+  Finish(s, kExtendPeak, 0.03);
   return s;
 }
 

@@ -12,13 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "sound/effect_mixer.h"
-#include "sound/tune_loop.h"
-#include "sound/tune_synth.h"
 #include "platform/files.h"
 #include "platform/mci_command.h"
+#include "platform/sdl/fluid_tune.h"
 #include "platform/sdl/wav_effect.h"
 #include "platform/stderr_capture.h"
+#include "sound/effect_mixer.h"
+#include "sound/mixdown.h"
+#include "sound/tune_loop.h"
+#include "sound/tune_synth.h"
 
 namespace zanthor {
 
@@ -34,9 +36,12 @@ static_assert(static_cast<size_t>(Channel::kCount) == EffectMixer::kChannels);
 
 EffectMixer::Command MixerCommand(SoundCommand command) {
   switch (command) {
-    case SoundCommand::Prev: return EffectMixer::Command::Rewind;
-    case SoundCommand::Play: return EffectMixer::Command::Play;
-    case SoundCommand::Stop: break;
+    case SoundCommand::Prev:
+      return EffectMixer::Command::Rewind;
+    case SoundCommand::Play:
+      return EffectMixer::Command::Play;
+    case SoundCommand::Stop:
+      break;
   }
   return EffectMixer::Command::Stop;
 }
@@ -50,7 +55,7 @@ double Now() {
 // only while it holds the device's lock (no mix is under way then); everything else
 // passes between the threads through the atomics.
 struct MusicStream {
-  TuneSynth synth;
+  std::unique_ptr<TuneRenderer> tune = std::make_unique<TuneSynth>();
   std::atomic<bool> running{false};
   std::atomic<uint32_t> restarts{0};  // how many restarts the game thread has asked for
   // How many restarts the mixing thread has carried out (the top 24 bits) and the samples
@@ -65,32 +70,16 @@ struct MusicStream {
   }
 };
 
-// In the mixing thread: the tune onto the silence of the buffer, before the effects are
-// mixed in. It allocates nothing and waits for nothing.
-void MixMusic(void* data, Uint8* stream, int bytes) {
-  auto& m = *static_cast<MusicStream*>(data);
-  if (!m.running.load(std::memory_order_acquire)) return;
+// In the mixing thread: the tune as the game thread last asked for it (restarted, or
+// paused: none), or null. It allocates nothing and waits for nothing.
+TuneRenderer* TuneToMix(MusicStream& m) {
+  if (!m.running.load(std::memory_order_acquire)) return nullptr;
   const uint32_t asked = m.restarts.load(std::memory_order_acquire);
   if (asked != m.applied) {
-    m.synth.Restart();
+    m.tune->Restart();
     m.applied = asked;
   }
-  constexpr size_t kFrames = 256;
-  int16_t tune[2 * kFrames];
-  int16_t mixed[2 * kFrames];
-  size_t frames = static_cast<size_t>(std::max(bytes, 0)) / sizeof mixed[0] / 2;
-  while (frames > 0) {
-    const size_t n = std::min(frames, kFrames);
-    m.synth.Render(tune, n);
-    std::memcpy(mixed, stream, n * sizeof mixed[0] * 2);
-    for (size_t i = 0; i < 2 * n; ++i) {
-      mixed[i] = static_cast<int16_t>(std::clamp(mixed[i] + tune[i], -32768, 32767));
-    }
-    std::memcpy(stream, mixed, n * sizeof mixed[0] * 2);
-    stream += n * sizeof mixed[0] * 2;
-    frames -= n;
-  }
-  m.progress.store(MusicStream::Pack(m.applied, m.synth.Played()), std::memory_order_release);
+  return m.tune.get();
 }
 
 // The tune as last opened, kept while the same file is asked for again.
@@ -103,11 +92,12 @@ struct Tune {
 }  // namespace
 
 struct SdlAudio::Impl {
+  std::string soundfont;  // the player's, for the tune through FluidSynth (none: ours)
   bool tried = false;     // the device was asked for
   bool audio_up = false;  // SDL's audio subsystem started by us
   SDL_AudioDeviceID device = 0;
   bool mixer_open = false;  // the device is open and mixing
-  EffectMixer effects;
+  Mixdown mixdown;          // the effects, the tune when it plays, the master limiter
 
   std::unique_ptr<MusicStream> music;  // made with the device
   uint32_t restarts = 0;               // restarts asked for (music->restarts)
@@ -122,13 +112,16 @@ struct SdlAudio::Impl {
     if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  // The device's callback, in the mixing thread: silence, the tune, the effects.
+  // The device's callback, in the mixing thread: the tune and the effects.
   static void Mix(void* data, Uint8* stream, int bytes) {
     auto& self = *static_cast<Impl*>(data);
-    std::memset(stream, 0, static_cast<size_t>(std::max(bytes, 0)));
-    if (self.music) MixMusic(self.music.get(), stream, bytes);
-    self.effects.Mix(reinterpret_cast<int16_t*>(stream),
-                     static_cast<size_t>(std::max(bytes, 0)) / sizeof(int16_t));
+    TuneRenderer* tune = self.music ? TuneToMix(*self.music) : nullptr;
+    const size_t frames = static_cast<size_t>(std::max(bytes, 0)) / (2 * sizeof(int16_t));
+    self.mixdown.Render(reinterpret_cast<int16_t*>(stream), frames, tune);
+    if (tune) {
+      self.music->progress.store(MusicStream::Pack(self.music->applied, tune->Played()),
+                                 std::memory_order_release);
+    }
   }
 
   // The mixing thread keeps away while the lock is held.
@@ -170,6 +163,16 @@ struct SdlAudio::Impl {
       return;
     }
     mixer_open = true;
+    if (!soundfont.empty()) {
+      // The device stays paused until the tune's player is in place.
+      std::string error;
+      if (auto fluid = OpenFluidTune(soundfont, error)) {
+        music->tune = std::move(fluid);
+      } else {
+        std::fprintf(stderr, "zanthor: no soundfont: %s; the tune plays on our own synthesizer\n",
+                     error.c_str());
+      }
+    }
     SDL_PauseAudioDevice(device, 0);
   }
 
@@ -226,18 +229,21 @@ struct SdlAudio::Impl {
     }
     {
       const Locked lock(device);
-      music->synth.Load(std::move(song));
+      music->tune->Load(std::move(song));
       music->applied = restarts;
       music->progress.store(MusicStream::Pack(restarts, 0), std::memory_order_release);
     }
-    loop.Reset(music->synth.Length());
+    loop.Reset(music->tune->Length());
     tune.playable = true;
   }
-
 };
 
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() = default;
+
+void SdlAudio::SetSoundfont(const std::string& path) {
+  impl_->soundfont = path;
+}
 
 void SdlAudio::Start() {
   if (impl_->tried) return;
@@ -249,12 +255,14 @@ bool SdlAudio::Audible() const {
   const_cast<SdlAudio*>(this)->Start();
   return impl_->mixer_open;
 }
-bool SdlAudio::MusicAvailable() const { return Audible(); }
+bool SdlAudio::MusicAvailable() const {
+  return Audible();
+}
 
 void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
   {
     const Impl::Locked lock(impl_->device);
-    impl_->effects.Load(static_cast<size_t>(channel), {});
+    impl_->mixdown.effects().Load(static_cast<size_t>(channel), {});
   }
   // A file that is missing or cannot be played leaves the channel silent.
   std::vector<uint8_t> bytes;
@@ -271,14 +279,14 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
     return;
   }
   const Impl::Locked lock(impl_->device);
-  impl_->effects.Load(static_cast<size_t>(channel), std::move(samples));
+  impl_->mixdown.effects().Load(static_cast<size_t>(channel), std::move(samples));
 }
 
 void SdlAudio::ChannelCommand(Channel channel, SoundCommand command) {
   Start();  // the first sound asked for brings the device up, if nothing did before
   if (!impl_->mixer_open) return;
   const Impl::Locked lock(impl_->device);
-  impl_->effects.Send(static_cast<size_t>(channel), MixerCommand(command));
+  impl_->mixdown.effects().Send(static_cast<size_t>(channel), MixerCommand(command));
 }
 
 uint32_t SdlAudio::Load(const std::string& path) {
@@ -294,6 +302,8 @@ void SdlAudio::Resume() {
 void SdlAudio::Pause() {
   if (impl_->mixer_open) impl_->Pause();
 }
-bool SdlAudio::Ended() const { return !impl_->mixer_open || impl_->loop.Ended(impl_->Played()); }
+bool SdlAudio::Ended() const {
+  return !impl_->mixer_open || impl_->loop.Ended(impl_->Played());
+}
 
 }  // namespace zanthor

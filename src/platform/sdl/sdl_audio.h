@@ -3,8 +3,9 @@
 //
 // Effects: one channel per game channel, each WAV read once into memory at the device's
 // format (SDL reads and converts it).
-// Music: a MIDI file played by our own synthesizer (sound/tune_synth.h), as the back end of
-// the music device that reads the game's command strings (platform/music_device.h).
+// Music: a MIDI file played by our own synthesizer (sound/tune_synth.h), or through
+// FluidSynth with the player's soundfont, as the back end of the music device that reads the game's
+// command strings (platform/music_device.h).
 //
 // Without an audio device the game plays in silence; that is said once on standard error.
 #pragma once
@@ -22,6 +23,9 @@ class SdlAudio final : public MusicBackEnd {
  public:
   // Silent until started: the effects can be read meanwhile.
   SdlAudio();
+  // The tune through FluidSynth with this soundfont (platform/sdl/fluid_tune.h), from the
+  // start of the device; when it cannot be, our synthesizer plays it, and that is said once.
+  void SetSoundfont(const std::string& path);
   // Starts SDL's audio subsystem and opens the device, once; on failure the object stays
   // silent (and says so in one line). The first sound asked for starts it too.
   void Start();

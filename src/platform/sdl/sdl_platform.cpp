@@ -83,6 +83,8 @@ class SdlLibrary {
 
 class SdlPlatform final : public Platform {
  public:
+  void SetSoundfont(const std::string& path) { audio_.SetSoundfont(path); }
+
   SdlPlatform(const KeyScript* replay, std::FILE* key_log)
       : replay_(replay), cursor_(replay), key_log_(key_log), speed_box_(window_) {}
   ~SdlPlatform() override;
@@ -577,8 +579,9 @@ void SdlPlatform::ReportFatal(const std::string& message) {
 }  // namespace
 
 std::unique_ptr<Platform> OpenSdlPlatform(const KeyScript* replay, std::FILE* key_log,
-                                          std::string& error) {
+                                          const std::string& soundfont, std::string& error) {
   auto platform = std::make_unique<SdlPlatform>(replay, key_log);
+  if (!soundfont.empty()) platform->SetSoundfont(soundfont);
   if (!platform->Open(error)) return nullptr;
   return platform;
 }

@@ -12,9 +12,10 @@ namespace zanthor {
 
 // Opens the window's platform (still hidden: ShowWindow brings it up). With `replay`, its
 // keys come from the script instead of the keyboard; with `key_log`, the keys the game
-// saw are written there as a key script (the platform closes the file). Null, with the
-// reason, when there is no window to be had.
+// saw are written there as a key script (the platform closes the file). With `soundfont`,
+// the tune plays through FluidSynth with it (sdl_audio.h). Null, with the reason, when there
+// is no window to be had.
 std::unique_ptr<Platform> OpenSdlPlatform(const KeyScript* replay, std::FILE* key_log,
-                                          std::string& error);
+                                          const std::string& soundfont, std::string& error);
 
 }  // namespace zanthor

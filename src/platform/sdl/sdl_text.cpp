@@ -254,6 +254,17 @@ FontPainter::~FontPainter() {
 }
 
 std::unique_ptr<FontPainter> FontPainter::Create(std::string& error) {
+  return Open(FindFontFace, error);
+}
+
+std::unique_ptr<FontPainter> FontPainter::CreateFromFolder(const std::string& folder,
+                                                           std::string& error) {
+  return Open([&folder](FontId id, FontFace& face,
+                        std::string& why) { return FindFontFaceIn(folder, id, face, why); },
+              error);
+}
+
+std::unique_ptr<FontPainter> FontPainter::Open(const FaceFinder& find, std::string& error) {
   std::unique_ptr<FontPainter> painter(new FontPainter());
   painter->fonts_ = std::make_unique<Fonts>();
   if (!painter->fonts_->library.ok()) {
@@ -263,7 +274,7 @@ std::unique_ptr<FontPainter> FontPainter::Create(std::string& error) {
   for (int i = 0; i < kFontCount; ++i) {
     const auto id = static_cast<FontId>(i);
     FontFace& face = painter->faces_[static_cast<size_t>(i)];
-    if (!FindFontFace(id, face, error)) return nullptr;
+    if (!find(id, face, error)) return nullptr;
     OpenFont& f = painter->fonts_->open[static_cast<size_t>(i)];
     f.font.reset(painter->fonts_->Open(face));
     if (!f.font) {

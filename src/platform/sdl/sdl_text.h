@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,25 +21,30 @@ namespace zanthor {
 struct FontFace {
   std::string family;  // the face's own family name
   std::string file;
-  int index = 0;  // the face within the file
+  int index = 0;                // the face within the file
   int pixel_size = 0;           // fitted to the layout (see FontPainter::Create)
   bool synthetic_bold = false;  // asked bold, but the family has no bold face
-  bool crisp = false;  // drawn in whole pixels, as the window's own face is on screen
+  bool crisp = false;           // drawn in whole pixels, as the window's own face is on screen
 };
 
 // The family the game asks for, and the weight (100 to 900).
 const char* FontFamilyName(FontId font);
 int FontWeight(FontId font);
 
-// Finds the face of one of the game's fonts: through fontconfig (our alias rules loaded
-// first), or among the font files that come with the game (fonts/fontconfig_faces.cpp,
-// fonts/folder_faces.cpp: the build picks one).
+// Finds the face of one of the game's fonts where the game runs: through fontconfig (our
+// alias rules loaded first; fonts/fontconfig_faces.cpp), or among the font files that come
+// with the game, beside the program (fonts/bundled_faces.cpp). The build picks one.
 bool FindFontFace(FontId font, FontFace& face, std::string& error);
+// Finds it among the font files that come with the game, in `folder` (ending in a slash).
+bool FindFontFaceIn(const std::string& folder, FontId font, FontFace& face, std::string& error);
 
 class FontPainter : public TextPainter {
  public:
   // Opens all the game's fonts; null with the reason when a font cannot be opened.
   static std::unique_ptr<FontPainter> Create(std::string& error);
+  // The same with the font files in `folder` (ending in a slash).
+  static std::unique_ptr<FontPainter> CreateFromFolder(const std::string& folder,
+                                                       std::string& error);
   ~FontPainter() override;
   FontPainter(const FontPainter&) = delete;
   FontPainter& operator=(const FontPainter&) = delete;
@@ -57,7 +63,9 @@ class FontPainter : public TextPainter {
 
  private:
   struct Fonts;
+  using FaceFinder = std::function<bool(FontId, FontFace&, std::string&)>;
   FontPainter();
+  static std::unique_ptr<FontPainter> Open(const FaceFinder& find, std::string& error);
 
   std::array<FontFace, kFontCount> faces_;
   std::unique_ptr<Fonts> fonts_;
