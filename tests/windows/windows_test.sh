@@ -10,8 +10,9 @@
 #     batch file run by Wine's cmd): the golden key scripts and long random games over many
 #     rounds give the same trace as the Linux build byte for byte (but for the folder in the
 #     music's open command, as Windows spells it), the same record file and the same
-#     screenshots pixel for pixel; a folder in the record's place moves the record to
-#     %APPDATA%\ZANTHOR, said in one line;
+#     screenshots pixel for pixel; a trace and the tables written to standard output are the
+#     same bytes as Linux's; a folder in the record's place moves the record to
+#     %APPDATA%\ZANTHOR, said in one line; a folder named in other letters works;
 #   - in a window on a virtual X server of its own: the title shows with its fonts, as the
 #     Linux build draws it; F12 saves a picture in the Pictures folder; Esc saves and quits;
 #     with no sound device one line says so and the game plays on; a replayed key script plays
@@ -233,6 +234,13 @@ for c in "${CASES[@]}"; do
   printf '%s\r\n' "$line" >>"$bat"
   printf '>"%s" echo %%ERRORLEVEL%%\r\n' "$(win "$dir/windows/status")" >>"$bat"
 done
+# Standard output carries bytes as they are: the tables, and a trace written there.
+printf '"%s" --dump-tables >"%s"\r\n' "$(win "$EXE")" "$(win "$WORK/cases/tables.txt")" >>"$bat"
+prepare golden-round_clear stdout
+printf '"%s" --headless --folder "%s" --input "%s" --trace - >"%s"\r\n' "$(win "$EXE")" \
+  "$(win "$WORK/cases/golden-round_clear/stdout")" \
+  "$(win "$WORK/cases/golden-round_clear/script.keys")" \
+  "$(win "$WORK/cases/golden-round_clear/stdout/trace.jsonl")" >>"$bat"
 started=$(now_ms)
 "$WINE" cmd /c "$(win "$bat")" >"$WORK/cases/cmd.log" 2>&1 || true
 echo "note: zanthor.exe played ${#CASES[@]} scripts in one Wine process in $(($(now_ms) - started)) ms"
@@ -299,6 +307,15 @@ for c in "${CASES[@]}"; do
   pass "$c: $steps steps in $rounds round(s): the same trace, record ($(stat -c %s "$w/vorx.dat") bytes) and $pictures screenshot(s)"
 done
 [ "$OPENED" -gt 0 ] || fail "no run opened the music"
+"$LINUX/zanthor" --dump-tables >"$WORK/cases/linux-tables.txt"
+cmp -s "$WORK/cases/tables.txt" "$WORK/cases/linux-tables.txt" &&
+  pass "--dump-tables writes the same bytes to standard output as on Linux" ||
+  fail "--dump-tables writes other bytes than on Linux"
+dir=$WORK/cases/golden-round_clear
+without_folder "$dir/stdout/trace.jsonl" "$(win "$dir/stdout")" >"$dir/stdout/trace.cmp"
+cmp -s "$dir/stdout/trace.cmp" "$dir/linux/trace.cmp" &&
+  pass "--trace - writes the same trace to standard output as on Linux" ||
+  fail "--trace - writes another trace to standard output than Linux's"
 
 # A folder in the record's place: the record goes to %APPDATA%\ZANTHOR, said in one line.
 dir=$WORK/in-the-way
