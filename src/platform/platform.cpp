@@ -12,28 +12,20 @@ namespace zanthor {
 
 const char* ChannelName(Channel channel) {
   switch (channel) {
-    case Channel::ExtendSnd:
-      return "ExtendSnd";
-    case Channel::BombSnd:
-      return "BombSnd";
-    case Channel::ShotSnd:
-      return "ShotSnd";
-    case Channel::SoulSnd:
-      return "SoulSnd";
-    case Channel::kCount:
-      break;
+    case Channel::ExtendSnd: return "ExtendSnd";
+    case Channel::BombSnd: return "BombSnd";
+    case Channel::ShotSnd: return "ShotSnd";
+    case Channel::SoulSnd: return "SoulSnd";
+    case Channel::kCount: break;
   }
   return "?";
 }
 
 const char* SoundCommandWord(SoundCommand command) {
   switch (command) {
-    case SoundCommand::Prev:
-      return "prev";
-    case SoundCommand::Play:
-      return "play";
-    case SoundCommand::Stop:
-      return "stop";
+    case SoundCommand::Prev: return "prev";
+    case SoundCommand::Play: return "play";
+    case SoundCommand::Stop: return "stop";
   }
   return "?";
 }
@@ -72,8 +64,7 @@ void Platform::MusicPath(std::string_view mci_path, std::string& file) const {
 
 void Platform::SetMusicBackEnd(MusicBackEnd& back_end) {
   music_ = std::make_unique<MusicDevice>(
-      back_end,
-      [this](std::string_view mci_path, std::string& file) { MusicPath(mci_path, file); });
+      back_end, [this](std::string_view mci_path, std::string& file) { MusicPath(mci_path, file); });
 }
 
 uint32_t Platform::SendMusicCommand(const char* command, char* reply, uint32_t reply_length) {

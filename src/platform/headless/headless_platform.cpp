@@ -16,9 +16,7 @@ HeadlessPlatform::HeadlessPlatform(const KeyScript* script, std::FILE* trace,
 
 HeadlessPlatform::~HeadlessPlatform() = default;
 
-void HeadlessPlatform::SetTextPainter(TextPainter* painter) {
-  window_.SetPainter(painter);
-}
+void HeadlessPlatform::SetTextPainter(TextPainter* painter) { window_.SetPainter(painter); }
 
 void HeadlessPlatform::ShowWindow(std::span<const ControlState, kControlCount> controls) {
   window_.SnapshotAll(controls);
@@ -60,9 +58,7 @@ void HeadlessPlatform::RedrawWindow(std::span<const ControlState, kControlCount>
   window_.SnapshotAll(controls);
 }
 
-void HeadlessPlatform::ControlHidden(ControlId id) {
-  window_.Hide(id);
-}
+void HeadlessPlatform::ControlHidden(ControlId id) { window_.Hide(id); }
 
 uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
   // A working device that never reaches the end of its tune: the file need only be there.

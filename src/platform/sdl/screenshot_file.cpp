@@ -82,7 +82,8 @@ bool WriteNewPngFile(const std::string& folder, const std::string& name, const S
     path = folder + kPathSeparator + (n == 1 ? name : stem + "-" + std::to_string(n) + ".png");
     bool taken = false;
     if (WriteNewFile(path, png, taken, error)) return true;
-    if (!taken) return false;  // taken, by a file or a link: the next name
+    if (!taken) return false;
+    // Taken, by a file or a link: the next name.
   }
   error = "every name is taken";
   return false;

@@ -236,10 +236,10 @@ struct FontPainter::Fonts {
       files.push_back(std::make_unique<MappedFile>(face.file));
       it = files.end() - 1;
     }
-    if (SDL_RWops* stream = (*it)->data()
-                                ? SDL_RWFromConstMem((*it)->data(), static_cast<int>((*it)->size()))
-                                : nullptr) {
-      return TTF_OpenFontIndexRW(stream, 1, face.pixel_size, face.index);
+    // Its pages where it could be mapped, else the file read as a stream.
+    if ((*it)->data()) {
+      SDL_RWops* stream = SDL_RWFromConstMem((*it)->data(), static_cast<int>((*it)->size()));
+      if (stream) return TTF_OpenFontIndexRW(stream, 1, face.pixel_size, face.index);
     }
     return TTF_OpenFontIndex(face.file.c_str(), face.pixel_size, face.index);
   }
