@@ -3,6 +3,8 @@
 #   ./setup.sh play   install what the game needs, build the game, start it
 #   ./setup.sh test   install what the tests need too, build everything, run every test
 #   ./setup.sh deb    install what packaging needs, build build-deb/zanthor_VERSION_amd64.deb
+#   ./setup.sh windows  install the cross compiler, build
+#                       build-windows/zanthor-VERSION-windows-x64.zip
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,6 +28,21 @@ TEST_PACKAGES=(
 DEB_PACKAGES=(
   dpkg-dev                                   # dpkg-shlibdeps and dpkg-buildflags
   lintian appstream desktop-file-utils       # the package test's checks
+)
+
+# What the Windows build needs besides (mingw-w64; SDL2, SDL2_ttf, FreeType and zlib come
+# from third_party/), and what its tests under Wine need (tests/windows/windows_test.sh).
+WINDOWS_PACKAGES=(
+  g++ make cmake zlib1g-dev                  # the generators, built for this machine
+  g++-mingw-w64-x86-64-posix                 # the cross compiler, with windres and strip
+  fonts-urw-base35                           # the font files that come with the game,
+  fonts-ipafont-mincho fonts-ipafont-gothic  #   the IPA faces cut down by fontTools
+  python3 python3-fonttools
+)
+WINDOWS_TEST_PACKAGES=(
+  wine64                                     # zanthor.exe run under Wine
+  xvfb xdotool imagemagick libx11-dev        # its window on a virtual X server
+  unzip                                      # the zip unpacked as a player would
 )
 
 # install_missing PACKAGE...: installs the packages that are not installed yet, through
@@ -58,6 +75,30 @@ configure() {  # configure DIR [cmake options...]
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON "$@" >/dev/null
 }
 
+# setup_windows: ./setup.sh windows: the Windows build in build-windows (Release, warnings as
+# errors), zanthor.exe and the players' zip. The compilers' temporary files stay in it.
+setup_windows() {
+  install_missing "${WINDOWS_PACKAGES[@]}"
+  mkdir -p build-windows/tmp
+  TMPDIR=$PWD/build-windows/tmp cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
+    -DZANTHOR_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
+  TMPDIR=$PWD/build-windows/tmp cmake --build build-windows -j "$(nproc)" --target windows_zip \
+    record_file_check
+  ls build-windows/zanthor-*-windows-x64.zip
+}
+
+# test_windows: the test command's part for Windows: the build, then zanthor.exe under Wine
+# held against the Linux build in build/. ZANTHOR_SKIP_WINDOWS=1 skips it, saying so.
+test_windows() {
+  if [ "${ZANTHOR_SKIP_WINDOWS:-0}" = 1 ]; then
+    echo "setup: the Windows tests are skipped (ZANTHOR_SKIP_WINDOWS=1)"
+    return 0
+  fi
+  install_missing "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
+  setup_windows
+  tests/windows/windows_test.sh build build-windows
+}
+
 ACTION=${1:-}
 case "$ACTION" in
   play)
@@ -81,6 +122,7 @@ case "$ACTION" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE window
     fuzz/run.sh
+    test_windows
     left=$(find "$scratch" -mindepth 1 -maxdepth 1 | head -n 5)
     if [ -n "$left" ]; then
       echo "setup: the tests left files behind in $scratch:" >&2
@@ -97,8 +139,11 @@ case "$ACTION" in
     cpack --config build-deb/CPackConfig.cmake -B build-deb >/dev/null
     ls build-deb/zanthor_*_amd64.deb
     ;;
+  windows)
+    setup_windows
+    ;;
   *)
-    echo "usage: $0 play|test|deb" >&2
+    echo "usage: $0 play|test|deb|windows" >&2
     exit 2
     ;;
 esac

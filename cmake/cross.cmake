@@ -11,10 +11,17 @@ ExternalProject_Add(host_tools
   CMAKE_CACHE_ARGS -DCMAKE_TOOLCHAIN_FILE:FILEPATH= -DCMAKE_CXX_COMPILER:FILEPATH=c++
   INSTALL_COMMAND ""
   BUILD_ALWAYS TRUE
-  BUILD_BYPRODUCTS ${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds)
+  BUILD_BYPRODUCTS ${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds
+                   ${ZANTHOR_HOST_TOOLS}/gen_icons)
+# The data is made again when a generator changed: the programs' files are dependencies too
+# (the target alone only orders the steps).
 zanthor_generated_data(${ZANTHOR_HOST_TOOLS}/gen_pictures ${ZANTHOR_HOST_TOOLS}/gen_sounds
-                       host_tools host_tools)
+                       "host_tools;${ZANTHOR_HOST_TOOLS}/gen_pictures"
+                       "host_tools;${ZANTHOR_HOST_TOOLS}/gen_sounds")
 
 # The font files the game draws with, beside the program.
 include(cmake/fonts.cmake)
 add_dependencies(zanthor fonts)
+if(WIN32)
+  include(cmake/windows.cmake)
+endif()

@@ -9,7 +9,10 @@
 set(ZANTHOR_FONT_FOLDER ${CMAKE_BINARY_DIR}/fonts)
 
 function(zanthor_find_font variable file package)
-  find_file(${variable} ${file} PATHS /usr/share/fonts/opentype/${package} NO_DEFAULT_PATH)
+  # The build machine's own files, also in a cross build (whose search is kept to the
+  # target's folders otherwise).
+  find_file(${variable} ${file} PATHS /usr/share/fonts/opentype/${package} NO_DEFAULT_PATH
+            NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ${variable})
     message(FATAL_ERROR "The font ${file} is missing: install Debian's ${package}")
   endif()

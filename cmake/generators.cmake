@@ -7,7 +7,7 @@ function(zanthor_generators)
   set(root ${ZANTHOR_SOURCE_ROOT})
   file(GLOB picture_sources CONFIGURE_DEPENDS ${root}/tools/pictures/*.cpp)
   add_executable(gen_pictures ${picture_sources} ${root}/src/platform/bmp.cpp
-                              ${root}/src/platform/files.cpp)
+                              ${root}/src/platform/files_posix.cpp)
   target_include_directories(gen_pictures PRIVATE ${root}/src)
   target_compile_options(gen_pictures PRIVATE ${ZANTHOR_WARNINGS})
   file(GLOB sound_sources CONFIGURE_DEPENDS ${root}/tools/sounds/*.cpp)

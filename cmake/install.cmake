@@ -25,7 +25,7 @@ set(ZANTHOR_ICON_SIZES 16 24 32 48 64 128 256)
 file(GLOB ZANTHOR_ICON_ART_SOURCES CONFIGURE_DEPENDS tools/pictures/*.cpp)
 list(FILTER ZANTHOR_ICON_ART_SOURCES EXCLUDE REGEX "/gen_pictures\\.cpp$")
 add_executable(gen_icons tools/install/gen_icons.cpp ${ZANTHOR_ICON_ART_SOURCES}
-                         src/platform/png.cpp)
+                         src/platform/png.cpp src/platform/files_posix.cpp)
 target_include_directories(gen_icons PRIVATE src tools/pictures)
 target_link_libraries(gen_icons PRIVATE ZLIB::ZLIB)
 target_compile_options(gen_icons PRIVATE ${ZANTHOR_WARNINGS})

@@ -1,7 +1,5 @@
 #include "app.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +15,11 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/key_script.h"
+#include "platform/process_start.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_text.h"
 
 namespace zanthor {
-
-std::string ExecutableFolder() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void ChooseFolders(Platform& platform, const Options& options) {
   namespace fs = std::filesystem;
@@ -43,9 +33,7 @@ void ChooseFolders(Platform& platform, const Options& options) {
     platform.SetFolder(exe);
     return;
   }
-  // An installed program: bin/zanthor with its data in share/zanthor.
-  for (const fs::path& share :
-       {fs::path(exe) / ".." / "share" / "zanthor", fs::path(ZANTHOR_INSTALLED_DATA_DIR)}) {
+  for (const fs::path share : InstalledDataFolders(exe)) {
     if (fs::exists(share / "vorx.bmp", ec)) {
       platform.SetFolder(fs::weakly_canonical(share, ec).string());
       platform.Record().KeepInUserDataFolder();
@@ -107,7 +95,7 @@ bool ReadStream(std::FILE* in, std::string& text, std::string& error) {
 bool ReadScriptText(const std::string& file, std::string& text, std::string& error) {
   if (file == "-") return ReadStream(stdin, text, error);
   if (IsPipe(file)) {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::FILE* in = OpenFile(file, "rb");
     if (!in) {
       error = std::strerror(errno);
       return false;
@@ -149,7 +137,7 @@ bool OpenRunInput(const Options& options, RunInput& in) {
     in.replay = true;
   }
   if (!options.record.empty()) {
-    in.key_log = std::fopen(options.record.c_str(), "w");
+    in.key_log = OpenFile(options.record, "wb");
     if (!in.key_log) {
       std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.record.c_str(),
                    std::strerror(errno));
@@ -182,7 +170,7 @@ int RunWindow(const Options& options) {
   // waits for the sound device and the window system to wind down (closing the sound
   // device alone sleeps out its buffers). The system takes the window and the device back.
   std::fflush(nullptr);
-  std::_Exit(status);
+  EndProcessNow(status);
 }
 
 }  // namespace
@@ -194,7 +182,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   if (options.trace == "-") {
     trace = stdout;
   } else if (!options.trace.empty()) {
-    trace = std::fopen(options.trace.c_str(), "wb");
+    trace = OpenFile(options.trace, "wb");
     if (!trace) {
       std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.trace.c_str(),
                    std::strerror(errno));

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "platform/key_script.h"
 #include "platform/platform.h"
+#include "platform/program_folder.h"
 #include "render/window_image.h"
 
 namespace zanthor {
@@ -32,9 +33,6 @@ int RunGame(Platform& platform, Vorx& game);
 using PainterFactory = std::unique_ptr<TextPainter> (*)(std::string& error);
 int RunHeadless(const Options& options, PainterFactory make_painter = nullptr);
 int DumpTables();
-
-// The folder that holds the running executable.
-std::string ExecutableFolder();
 
 // Gives the platform the program's folder (pictures, sounds, music) and the record's place:
 // --folder for both; else the executable's folder when it holds the pictures; else the

@@ -2,14 +2,21 @@
 // settings files): each is checked for what it is before it is read, and read with a
 // bound. Anything but a regular file (a folder, a FIFO, a device such as /dev/zero) is
 // refused without waiting on it, and a file longer than its bound is refused as too long.
+//
+// Names are UTF-8 on every system (files_posix.cpp, files_windows.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zanthor {
+
+// What stands between a folder and a name in a path: '/', or '\\' on Windows.
+extern const char kPathSeparator;
 
 // The whole of a regular file of at most `limit` bytes; false with the reason otherwise.
 bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& out,
@@ -28,5 +35,17 @@ struct FileStamp {
 };
 // False (with the reason) when the path is not a regular file.
 bool StampOf(const std::string& path, FileStamp& stamp, std::string& error);
+
+// Whether the path names a regular file, or a folder (following links, as a look-up does).
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
+
+// std::fopen for a path in UTF-8, whatever the system's own encoding of names.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Makes a new file of the path holding `bytes`: never one that is there already, nor
+// anything a link of the name points to. `taken` says that the name was taken (by a file,
+// a folder or a link); a file left half written is removed.
+bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken, std::string& error);
 
 }  // namespace zanthor

@@ -1,14 +1,12 @@
 #include "platform/platform.h"
 
-#include "platform/bmp.h"
-#include "platform/files.h"
-#include "platform/mci_command.h"
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/bmp.h"
+#include "platform/files.h"
+#include "platform/mci_command.h"
 
 namespace zanthor {
 
@@ -41,14 +39,8 @@ void Platform::SetFolder(std::string folder) {
 namespace {
 
 // The game writes its file names with backslashes.
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 void AppendNative(std::string& path, std::string_view game_path) {
-  for (char c : game_path) path += c == '\\' ? kSeparator : c;
+  for (char c : game_path) path += c == '\\' ? kPathSeparator : c;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace zanthor {
 namespace {
 
@@ -99,7 +101,7 @@ bool WritePngFile(const std::string& path, const Surface& surface, std::string& 
     error = "cannot compress the picture";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   if (!f) {
     error = std::strerror(errno);
     return false;

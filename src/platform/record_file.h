@@ -37,7 +37,9 @@ class RecordFile {
   bool Lock();
 
  private:
-  int fd_ = -1;
+  // The open file: a descriptor, or on Windows a HANDLE; -1 when none (either way).
+  intptr_t file_ = -1;
+  bool locked_ = false;
 };
 
 // The user's own data folder for the game ($XDG_DATA_HOME/zanthor, or

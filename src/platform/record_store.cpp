@@ -6,7 +6,7 @@ namespace zanthor {
 
 std::string RecordStore::UserDataPath() const {
   const std::string folder = UserDataFolder();
-  return folder.empty() ? std::string() : folder + "/vorx.dat";
+  return folder.empty() ? std::string() : folder + kPathSeparator + "vorx.dat";
 }
 
 void RecordStore::SayMoved(const std::string& from, const std::string& why) {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/record_file.h"
 
 namespace zanthor {
@@ -24,7 +25,7 @@ class RecordStore {
   using Merge = void (*)(const RecordBytes& on_disk, uint8_t (&to_write)[8]);
 
   // The record's first place: FOLDER/vorx.dat, or the user's data folder.
-  void KeepIn(std::string folder) { path_ = folder + "/vorx.dat"; }
+  void KeepIn(std::string folder) { path_ = folder + kPathSeparator + "vorx.dat"; }
   void KeepInUserDataFolder() { in_user_data_ = true; }
 
   // Where the record is kept now (empty before the first load).

@@ -1,9 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/mci_command.h"
 #include "platform/png.h"
 
@@ -63,8 +62,7 @@ void HeadlessPlatform::ControlHidden(ControlId id) { window_.Hide(id); }
 
 uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
   // A working device that never reaches the end of its tune: the file need only be there.
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? kMciOk : kMciErrorFileNotFound;
+  return IsRegularFile(path) ? kMciOk : kMciErrorFileNotFound;
 }
 
 void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {

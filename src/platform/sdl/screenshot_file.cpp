@@ -1,13 +1,6 @@
 #include "platform/sdl/screenshot_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/files.h"
 #include "platform/png.h"
@@ -86,28 +79,11 @@ bool WriteNewPngFile(const std::string& folder, const std::string& name, const S
   }
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
   for (int n = 1; n < 1000; ++n) {
-    path = folder + "/" + (n == 1 ? name : stem + "-" + std::to_string(n) + ".png");
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // taken, by a file or a link: the next name
-      error = std::strerror(errno);
-      return false;
-    }
-    size_t done = 0;
-    while (done < png.size()) {
-      const ssize_t w = write(fd, png.data() + done, png.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += static_cast<size_t>(w);
-    }
-    const bool ok = done == png.size();
-    if (!ok) error = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
-      error = std::strerror(errno);
-      return false;
-    }
-    if (!ok) unlink(path.c_str());
-    return ok;
+    path = folder + kPathSeparator + (n == 1 ? name : stem + "-" + std::to_string(n) + ".png");
+    bool taken = false;
+    if (WriteNewFile(path, png, taken, error)) return true;
+    if (!taken) return false;
+    // Taken, by a file or a link: the next name.
   }
   error = "every name is taken";
   return false;

@@ -1,5 +1,5 @@
-// Where F12 puts a picture of the window: the user's pictures folder as the XDG user
-// directories name it, else ~/Pictures, else the program's folder; named after the
+// Where F12 puts a picture of the window: the user's pictures folder (on Linux as the XDG
+// user directories name it, else ~/Pictures), else the program's folder; named after the
 // moment it was taken.
 #pragma once
 
@@ -21,6 +21,12 @@ std::string PicturesDirFromUserDirs(std::string_view file_text, std::string_view
 // Empty when there is none. `getenv` and `is_folder` are the system's, or a test's.
 std::string PicturesFolder(const std::function<const char*(const char*)>& getenv,
                            const std::function<bool(const std::string&)>& is_folder);
+
+// The folder F12 pictures go to, as this system names the user's pictures folder: on
+// Linux the PicturesFolder above with the process's environment, on Windows the Pictures
+// known folder (pictures_folder_posix.cpp, pictures_folder_windows.cpp). Empty when there is
+// none.
+std::string UserPicturesFolder();
 
 // "zanthor-YYYYMMDD-HHMMSS.png" for a local time.
 std::string ScreenshotName(const std::tm& local_time);

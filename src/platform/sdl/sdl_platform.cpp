@@ -9,7 +9,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +29,7 @@
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/speed_box.h"
+#include "platform/sdl/window_system.h"
 #include "platform/stderr_capture.h"
 
 namespace zanthor {
@@ -51,22 +51,11 @@ constexpr char kNoDisplayHint[] =
     "DISPLAY or WAYLAND_DISPLAY names none that answers; zanthor --headless plays without a "
     "window";
 
-// What the window system's libraries would do at start-up that the game has no use for:
-// on X11, Xlib reads the locale's table of compose sequences (a dozen milliseconds; the
-// speed box takes digits), and without a session bus D-Bus starts one of its own. The
-// user's own settings of either stay.
-void SkipWhatTheGameDoesNotUse() {
-#ifdef __linux__
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-#endif
-}
-
 // SDL itself, for the window and its events.
 class SdlLibrary {
  public:
   bool Start() {
-    SkipWhatTheGameDoesNotUse();
+    PrepareWindowSystem();
     // Drawing in software goes into the window's surface as the window system holds it,
     // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
     // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
@@ -557,11 +546,7 @@ void SdlPlatform::SaveScreenshot() {
     std::fprintf(stderr, "zanthor: cannot save a screenshot: the window shows no picture\n");
     return;
   }
-  std::string folder = PicturesFolder([](const char* name) { return std::getenv(name); },
-                                      [](const std::string& path) {
-                                        struct stat st {};
-                                        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-                                      });
+  std::string folder = UserPicturesFolder();
   if (folder.empty()) folder = Folder();
   const std::time_t now = std::time(nullptr);
   std::tm local{};

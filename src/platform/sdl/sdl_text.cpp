@@ -2,16 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/sdl/mapped_file.h"
 
 namespace zanthor {
 namespace {
@@ -226,41 +224,6 @@ bool FitsItsPlaces(FontId id, OpenFont& f) {
   return true;
 }
 
-// A font file mapped into memory: FreeType reads its tables straight from the pages,
-// where reading it through a file stream costs a seek and a read for every table and
-// glyph (thousands of system calls at start-up for the four faces).
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) : path_(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (int64_t{1} << 30)) {
-      void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (at != MAP_FAILED) {
-        data_ = at;
-        size_ = static_cast<size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_) ::munmap(data_, size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  const std::string& path() const { return path_; }
-  // A stream over the pages, or null when the file could not be mapped.
-  SDL_RWops* Stream() const {
-    return data_ ? SDL_RWFromConstMem(data_, static_cast<int>(size_)) : nullptr;
-  }
-
- private:
-  std::string path_;
-  void* data_ = nullptr;
-  size_t size_ = 0;
-};
-
 struct FontPainter::Fonts {
   TtfLibrary library;
   std::vector<std::unique_ptr<MappedFile>> files;  // outlive the fonts made from them
@@ -273,8 +236,10 @@ struct FontPainter::Fonts {
       files.push_back(std::make_unique<MappedFile>(face.file));
       it = files.end() - 1;
     }
-    if (SDL_RWops* stream = (*it)->Stream()) {
-      return TTF_OpenFontIndexRW(stream, 1, face.pixel_size, face.index);
+    // Its pages where it could be mapped, else the file read as a stream.
+    if ((*it)->data()) {
+      SDL_RWops* stream = SDL_RWFromConstMem((*it)->data(), static_cast<int>((*it)->size()));
+      if (stream) return TTF_OpenFontIndexRW(stream, 1, face.pixel_size, face.index);
     }
     return TTF_OpenFontIndex(face.file.c_str(), face.pixel_size, face.index);
   }

@@ -83,6 +83,10 @@ bool DecodeWavEffect(const uint8_t* data, size_t size, int sample_rate,
     error = "longer than any sound effect";
     return false;
   }
+  // Whole frames only: a header whose block size is not its channels' can leave a part of
+  // one at the end, which the conversion would turn into half a stereo frame.
+  const Uint32 frame = static_cast<Uint32>(SDL_AUDIO_BITSIZE(sound.format) / 8) * sound.channels;
+  if (frame > 0) bytes -= bytes % frame;
   if (bytes == 0 || wav == nullptr) return true;  // a header and no sound: silence
   SDL_AudioCVT cvt{};
   if (SDL_BuildAudioCVT(&cvt, sound.format, sound.channels, sound.freq, AUDIO_S16SYS, 2,

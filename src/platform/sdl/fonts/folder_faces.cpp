@@ -2,11 +2,10 @@
 // stands in for Bookman Old Style, and the IPA faces for the Japanese ones, cut down to
 // what the game shows under names of their own (tools/fonts/subset_font.py); the whole IPA
 // files are taken instead when they are in the folder.
-#include <sys/stat.h>
-
 #include <array>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/sdl/sdl_text.h"
 
 namespace zanthor {
@@ -34,11 +33,6 @@ FolderFace FaceFor(FontId font) {
   return {{"ipagp.ttf", "zanthor-pgothic.ttf"}, "ZanthorPGothic", false};
 }
 
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 bool FindFontFaceIn(const std::string& folder, FontId font, FontFace& face, std::string& error) {
@@ -46,7 +40,7 @@ bool FindFontFaceIn(const std::string& folder, FontId font, FontFace& face, std:
   for (const char* name : found.files) {
     if (!name) break;
     const std::string file = folder + name;
-    if (!IsFile(file)) continue;
+    if (!IsRegularFile(file)) continue;
     face.file = file;
     face.family = found.family;
     face.index = 0;

@@ -1,11 +1,12 @@
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace zanthor {
 namespace {
@@ -63,6 +64,8 @@ bool ReadInto(const std::string& path, size_t limit, Bytes& out, std::string& er
 
 }  // namespace
 
+const char kPathSeparator = '/';
+
 bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& out,
                    std::string& error) {
   return ReadInto(path, limit, out, error);
@@ -95,6 +98,46 @@ bool StampOf(const std::string& path, FileStamp& stamp, std::string& error) {
   stamp.size = st.st_size;
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
+                  std::string& error) {
+  taken = false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    taken = errno == EEXIST;  // by a file or a link
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  const bool ok = done == bytes.size();
+  if (!ok) error = std::strerror(errno);
+  if (close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!ok) unlink(path.c_str());
+  return ok;
 }
 
 }  // namespace zanthor

@@ -1,5 +1,3 @@
-#include "platform/record_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,10 +8,20 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/record_file.h"
+
 namespace zanthor {
 
+namespace {
+
+int Fd(intptr_t file) {
+  return static_cast<int>(file);
+}
+
+}  // namespace
+
 RecordFile::~RecordFile() {
-  if (fd_ >= 0) close(fd_);  // the lock goes with it
+  if (file_ >= 0) close(Fd(file_));  // the lock goes with it
 }
 
 bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
@@ -30,15 +38,16 @@ bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
     close(fd);
     return false;
   }
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+  if (file_ >= 0) close(Fd(file_));
+  file_ = fd;
+  locked_ = false;
   return true;
 }
 
 bool RecordFile::Read(RecordBytes& out, std::string& error) {
   out = RecordBytes{};
   while (out.length < sizeof out.bytes) {
-    const ssize_t n = pread(fd_, out.bytes + out.length, sizeof out.bytes - out.length,
+    const ssize_t n = pread(Fd(file_), out.bytes + out.length, sizeof out.bytes - out.length,
                             static_cast<off_t>(out.length));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -55,13 +64,13 @@ bool RecordFile::Write(const uint8_t (&bytes)[8], std::string& error) {
   // One write of all 8 bytes: a reader (or a crash) sees the old record or the new one.
   ssize_t n;
   do {
-    n = pwrite(fd_, bytes, sizeof bytes, 0);
+    n = pwrite(Fd(file_), bytes, sizeof bytes, 0);
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(sizeof bytes)) {
     error = n < 0 ? std::strerror(errno) : "short write";
     return false;
   }
-  if (fsync(fd_) != 0 && errno != EINVAL) {
+  if (fsync(Fd(file_)) != 0 && errno != EINVAL) {
     error = std::strerror(errno);
     return false;
   }
@@ -72,7 +81,10 @@ bool RecordFile::Lock() {
   // Another copy holds it for the microseconds of its own save; one that keeps it longer is
   // waited for a second at most.
   for (int tries = 0; tries < 100; ++tries) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (flock(Fd(file_), LOCK_EX | LOCK_NB) == 0) {
+      locked_ = true;
+      return true;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);

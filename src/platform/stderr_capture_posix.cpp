@@ -1,19 +1,10 @@
-#include "platform/stderr_capture.h"
+// Standard error kept in an unnamed temporary file while a library is asked for something.
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
-#ifdef _WIN32
-// Windows libraries do not write to standard error: nothing to keep.
-namespace zanthor {
-StderrCapture::StderrCapture() = default;
-StderrCapture::~StderrCapture() = default;
-std::string StderrCapture::Finish() {
-  return {};
-}
-}  // namespace zanthor
-#else
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/stderr_capture.h"
 
 namespace zanthor {
 namespace {
@@ -62,4 +53,3 @@ std::string StderrCapture::Finish() {
 }
 
 }  // namespace zanthor
-#endif
