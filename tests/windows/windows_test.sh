@@ -51,8 +51,10 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-windows.XXXXXX")
 # Wine: a prefix of our own, a home of its own (Wine links the user's folders, Pictures
 # among them, into it), its server's socket in our folder, no menu entries, no .NET or HTML
 # engine to install, no message but what the program writes, and no sound driver at all:
-# the game meets no sound device. Wine turns Windows' names of files into this machine's
-# through the locale's encoding: UTF-8, so that every Windows name has one here.
+# the game meets no sound device, whatever driver the caller's environment names for SDL
+# (CI names its dummy one for the Linux tests). Wine turns Windows' names of files into this
+# machine's through the locale's encoding: UTF-8, so that every Windows name has one here.
+unset SDL_AUDIODRIVER SDL_VIDEODRIVER
 export WINEPREFIX=$WINDOWS/wine/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 export HOME=$WINDOWS/wine/home XDG_CONFIG_HOME=$WINDOWS/wine/home/.config
