@@ -145,28 +145,9 @@ record_ok() { # record_ok DIR: exit status 0 and an 8-byte record
 
 have_close=no
 close_window() { "$WORK/wm-close" "$WID"; }
-# xdotool of this age cannot ask a window to close; a few lines of Xlib can.
+# A window asked to close as a window manager would (xdotool of this age cannot).
 if command -v cc >/dev/null && [ -e /usr/include/X11/Xlib.h ]; then
-  cat >"$WORK/wm-close.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-/* Asks a window to close, as a window manager's close button does. */
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(NULL);
-  if (!d || argc < 2) return 1;
-  XEvent e = {0};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = strtoul(argv[1], NULL, 0);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-EOF
-  cc -o "$WORK/wm-close" "$WORK/wm-close.c" -lX11 2>/dev/null && have_close=yes
+  cc -o "$WORK/wm-close" "$(dirname "$0")/wm_close.c" -lX11 2>/dev/null && have_close=yes
 fi
 
 # --- title, round, F12, Esc, pacing ---------------------------------------------------------

@@ -368,27 +368,8 @@ if ! start_xvfb "$WORK" || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
   fail "no virtual X server could be started"
   exit 1
 fi
-# xdotool of this age cannot ask a window to close; a few lines of Xlib can.
-cat >"$WORK/wm-close.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-/* Asks a window to close, as a window manager's close button does. */
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(NULL);
-  if (!d || argc < 2) return 1;
-  XEvent e = {0};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = strtoul(argv[1], NULL, 0);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-EOF
-cc -o "$WORK/wm-close" "$WORK/wm-close.c" -lX11
+# A window asked to close as a window manager would (xdotool of this age cannot).
+cc -o "$WORK/wm-close" "$SOURCE/tests/e2e/wm_close.c" -lX11
 
 WID=
 start_game() { # start_game LOG ARGS...: zanthor.exe from the unpacked zip, in a window
