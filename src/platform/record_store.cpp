@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/record_storage.h"
+
 namespace zanthor {
 
 std::string RecordStore::UserDataPath() const {
@@ -67,7 +69,9 @@ bool RecordStore::SaveAt(const std::string& path, uint8_t (&bytes)[8], Merge mer
   file.Lock();
   RecordBytes now;
   if (merge && file.Read(now, error)) merge(now, bytes);
-  return file.Write(bytes, error);
+  if (!file.Write(bytes, error)) return false;
+  KeepSavedRecord(path);
+  return true;
 }
 
 bool RecordStore::Save(uint8_t (&bytes)[8], Merge merge) {

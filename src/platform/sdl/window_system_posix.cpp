@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/window_system.h"
+#include "platform/sdl/window_fit.h"
 
 namespace zanthor {
 
@@ -13,6 +14,10 @@ void PrepareWindowSystem() {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 #endif
+}
+
+int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
+  return FirstWindowScale(usable_width, usable_height);
 }
 
 }  // namespace zanthor

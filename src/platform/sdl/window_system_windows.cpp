@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/window_system.h"
+#include "platform/sdl/window_fit.h"
 
 namespace zanthor {
 
@@ -13,6 +14,10 @@ void PrepareWindowSystem() {
   // one Explorer shows for zanthor.exe.
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, kIconResource);
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, kIconResource);
+}
+
+int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
+  return FirstWindowScale(usable_width, usable_height);
 }
 
 }  // namespace zanthor

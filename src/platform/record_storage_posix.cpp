@@ -1,0 +1,7 @@
+#include "platform/record_storage.h"
+
+namespace zanthor {
+
+void KeepSavedRecord(const std::string& /*path*/) {}
+
+}  // namespace zanthor
