@@ -34,11 +34,16 @@ list(APPEND web_package "SHELL:--preload-file ${ZANTHOR_FONT_FOLDER}@/zanthor/fo
 # emscripten_sleep, which unwinds the program's stack to the browser's event loop and winds
 # it up again when the time is over. Its stack of saved frames must hold the deepest sleep's
 # (a frame's wait, seen from main()).
+# SDL's sound calls two functions of emscripten's JavaScript library that nothing else pulls
+# in (packaging/web/sdl_deps.js).
 target_link_options(zanthor PRIVATE ${web_link} -sENVIRONMENT=web -sASYNCIFY
+  "SHELL:--js-library ${ZANTHOR_WEB_SOURCE}/sdl_deps.js"
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=zanthor_sdl_audio_needs
   -sASYNCIFY_STACK_SIZE=65536 -lidbfs.js -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   "SHELL:--pre-js ${ZANTHOR_WEB_SOURCE}/web_pre.js" ${web_package})
 set_property(TARGET zanthor APPEND PROPERTY LINK_DEPENDS ${ZANTHOR_WEB_SOURCE}/web_pre.js
+             ${ZANTHOR_WEB_SOURCE}/sdl_deps.js
              ${ZANTHOR_FONT_FILES})
 foreach(name IN LISTS web_data)
   set_property(TARGET zanthor APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/${name})

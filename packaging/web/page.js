@@ -19,7 +19,7 @@
 //   scale          the canvas's scale now (device pixels per picture pixel)
 //   trace          a replay's trace (its text), once done
 //   done, status   whether the program ended, and its exit status
-//   saved          true once the last save reached IndexedDB after the end
+//   saved          true once the session ended with its record stored
 //   error          what went wrong before the program could run (a refused address), or null
 //   screenshot()   asks the game for a screenshot: a promise of its PNG bytes (Uint8Array),
 //                  also offered as a download
@@ -232,10 +232,13 @@
 
   // --- the end -------------------------------------------------------------------------------
   function ended(status) {
+    if (page.done) return;
     page.done = true;
     page.status = status;
     const sdl = Module.SDL2;
-    if (sdl && sdl.audioContext) sdl.audioContext.close();
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== "closed") {
+      sdl.audioContext.close().catch(() => {});
+    }
     if (replay) {
       let trace = "";
       try {
@@ -249,18 +252,12 @@
           "<a id=\"trace\" download=\"trace.jsonl\" href=\"" + url + "\">download the trace</a>");
       return;
     }
-    // Esc (or an error) ended the session; the record went to the browser's storage as it
-    // was saved. The page does not start the game again by itself: a reload does.
-    const finish = () => {
-      page.saved = true;
-      say(status === 0 ? "Record saved — reload the page to play again."
-                       : "The game stopped (status " + status + "): reload the page to play again.");
-    };
-    if (Module.zanthorPersisting && Module.zanthorPersisting()) {
-      Module.zanthorPersisted = finish;
-    } else {
-      finish();
-    }
+    // Esc (or an error) ended the session; every save was in the browser's storage before
+    // the game went on (web_pre.js). The page does not start the game again by itself: a
+    // reload does.
+    page.saved = true;
+    say(status === 0 ? "Record saved — reload the page to play again."
+                     : "The game stopped (status " + status + "): reload the page to play again.");
   }
 
   if (page.error) {

@@ -2,11 +2,12 @@
 // program has around it before main() starts.
 //   /zanthor       the pictures, sounds, tune and fonts (the package zanthor.data)
 //   /persist       the page's IndexedDB storage (IDBFS), read in before main(); the record is
-//                  /persist/zanthor/vorx.dat ($XDG_DATA_HOME/zanthor), and every save writes
-//                  the folder back at once (Module.zanthorPersist, called by the program)
+//                  /persist/zanthor/vorx.dat ($XDG_DATA_HOME/zanthor). A save ends with the
+//                  file's fsync, which for IDBFS (with ASYNCIFY) writes the folder back to
+//                  IndexedDB and waits until it is there: a save is stored when it returns.
 //   /screenshots   where the program writes a screenshot for the page to hand over
 //   /input.keys    a key script the page fetched for a replay (Module.zanthorInputUrl)
-// The page (page.js) sets the arguments and listens to Module.zanthorPersisted.
+// The page (page.js) sets the arguments.
 Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(function () {
   FS.mkdir("/persist");
@@ -33,28 +34,3 @@ Module["preRun"].push(function () {
     });
   }
 });
-
-// Writes /persist back to IndexedDB: at once, or, while a write-back is under way, right
-// after it (one at a time; a second one asked meanwhile covers every save before it).
-(function () {
-  var busy = false;
-  var again = false;
-  function writeBack() {
-    busy = true;
-    again = false;
-    FS.syncfs(false, function (error) {
-      busy = false;
-      if (error) console.error("zanthor: the record cannot be stored: " + error);
-      if (again) {
-        writeBack();
-      } else if (Module["zanthorPersisted"]) {
-        Module["zanthorPersisted"](!error);
-      }
-    });
-  }
-  Module["zanthorPersist"] = function () {
-    if (busy) again = true;
-    else writeBack();
-  };
-  Module["zanthorPersisting"] = function () { return busy; };
-})();

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/record_storage.h"
-
 namespace zanthor {
 
 std::string RecordStore::UserDataPath() const {
@@ -69,9 +67,7 @@ bool RecordStore::SaveAt(const std::string& path, uint8_t (&bytes)[8], Merge mer
   file.Lock();
   RecordBytes now;
   if (merge && file.Read(now, error)) merge(now, bytes);
-  if (!file.Write(bytes, error)) return false;
-  KeepSavedRecord(path);
-  return true;
+  return file.Write(bytes, error);
 }
 
 bool RecordStore::Save(uint8_t (&bytes)[8], Merge merge) {
