@@ -394,9 +394,12 @@ void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
 }
 
 bool SdlPlatform::WaitEvent(SDL_Event& e, int timeout_ms) {
-  // SDL sleeps on the window system's connection, except while a joystick is attached:
-  // then it looks for events every millisecond. The window looks every 20 ms instead.
-  if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
+  // SDL sleeps on the window system's connection, except while a joystick is attached (or
+  // in the browser): then it looks for events every millisecond. The window looks every
+  // 20 ms instead.
+  if (SDL_NumJoysticks() <= 0 && WaitsForEventsAsleep()) {
+    return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
+  }
   const uint64_t due =
       MonotonicNow() + static_cast<uint64_t>(std::max(timeout_ms, 0)) * kNanosPerMs;
   for (;;) {

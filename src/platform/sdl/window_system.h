@@ -17,4 +17,9 @@ void PrepareWindowSystem();
 // picture's pixels, and the browser enlarges them).
 int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height);
 
+// Whether SDL's wait for an event sleeps until one comes (the desktop's window systems) or
+// looks for one every millisecond (the browser, where each look is a turn of the page's
+// event loop): then the window looks for events at its own, slower pace.
+bool WaitsForEventsAsleep();
+
 }  // namespace zanthor

@@ -20,4 +20,8 @@ int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
   return FirstWindowScale(usable_width, usable_height);
 }
 
+bool WaitsForEventsAsleep() {
+  return true;
+}
+
 }  // namespace zanthor

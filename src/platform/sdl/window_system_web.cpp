@@ -15,4 +15,8 @@ int32_t FirstWindowScaleOn(int32_t /*usable_width*/, int32_t /*usable_height*/) 
   return 1;
 }
 
+bool WaitsForEventsAsleep() {
+  return false;
+}
+
 }  // namespace zanthor
