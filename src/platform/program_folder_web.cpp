@@ -11,7 +11,7 @@ namespace zanthor {
 // machine's disk; a page has no such folder ("/", where nothing is).
 EM_JS(char*, zanthor_program_folder, (), {
   var folder = "/";
-  if (typeof process === "object" && typeof __dirname === "string") folder = __dirname;
+  if (typeof process == "object" && typeof __dirname == "string") folder = __dirname;
   return allocateUTF8(folder);
 });
 

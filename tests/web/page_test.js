@@ -1,6 +1,7 @@
 // The page in headless Chromium, as a player meets it (run by web_test.sh):
-//   - it loads with no console error, its title is "ZANTHOR", and the title shows within the
-//     budget; the canvas sits at a whole scale, black around it, without scrollbars;
+//   - it loads with no console error, its title is "ZANTHOR", and the title shows (how soon
+//     is bench/web_budget.js's); the canvas sits at a whole scale, black around it, without
+//     scrollbars;
 //   - the title as the page shows it, and the game's own screenshot (the button's PNG), are
 //     the Linux build's headless screenshot of the title, pixel for pixel;
 //   - the sound is suspended before the first gesture and runs after it;
@@ -76,7 +77,6 @@ async function main() {
     await page.waitFor('zanthorPage.audioState() !== "none"', 10000);
     const first = await page.evaluate('zanthorPage.firstFrameMs');
     console.log(`note: the first title picture ${Math.round(first)} ms after the page began loading`);
-    check(first <= 1500, 'the title shows within 1.5 s of the page starting to load', `${first} ms`);
     check(await page.evaluate('document.title') === 'ZANTHOR', 'the page is titled ZANTHOR');
     const layout = await page.evaluate(`(() => { const b = canvas.getBoundingClientRect();
       return {w: b.width, h: b.height, scale: zanthorPage.scale,

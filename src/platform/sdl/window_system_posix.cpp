@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "platform/sdl/window_system.h"
 #include "platform/sdl/window_fit.h"
+#include "platform/sdl/window_system.h"
 
 namespace zanthor {
 

@@ -14,7 +14,9 @@ namespace {
 
 EM_JS(char*, zanthor_font_folder, (), {
   var folder = "/zanthor/fonts/";
-  if (typeof process === "object" && typeof __dirname === "string") folder = __dirname + "/fonts/";
+  if (typeof process == "object" && typeof __dirname == "string") {
+    folder = __dirname + "/fonts/";
+  }
   return allocateUTF8(folder);
 });
 
