@@ -6,7 +6,8 @@
 //     the Linux build's headless screenshot of the title, pixel for pixel;
 //   - the sound is suspended before the first gesture and runs after it;
 //   - Ctrl starts a game, and a held arrow moves the ship off its place;
-//   - the arrows and Ctrl do not scroll the page; Esc saves the record, the page says so;
+//   - the arrows, Ctrl and Esc never reach the browser, and F12 never reaches the game; Esc
+//     saves the record, and the page says so;
 //   - the record (a speed typed into the speed box) survives a reload;
 //   - ?input= replays a key script to the Linux build's trace, byte for byte, and refuses an
 //     address of another site.
@@ -135,7 +136,10 @@ async function main() {
     check(running, 'the first click starts the sound', await page.evaluate('zanthorPage.audioState()'));
 
     // --- a game: Ctrl starts it, an arrow moves the ship ---
-    await page.evaluate('window.scrollTo(0, 0)');
+    // What the browser would do with each key the page saw (the listener comes after the
+    // page's and SDL's own).
+    await page.evaluate(`window.keysSeen = [];
+      addEventListener('keydown', (e) => keysSeen.push([e.key, e.defaultPrevented]))`);
     await page.press('Control', 80);
     await page.waitFor('true', 10);
     await sleep(1500);  // the round's "get ready"
@@ -154,15 +158,28 @@ async function main() {
     const after = await canvasPicture(page);
     d = difference(at(after), at(before));
     check(d.count > 0, 'a held arrow moves the ship off its place');
-    const scrolled = await page.evaluate('scrollX + scrollY');
-    check(scrolled === 0, 'the arrows scroll nothing', `scrolled by ${scrolled}`);
+    const seen = await page.evaluate('keysSeen');
+    check(seen.length >= 2 && seen.every(([, prevented]) => prevented),
+          'Ctrl and the arrows never reach the browser', JSON.stringify(seen));
+    // F12 is the browser's: the page lets it be and the game never sees it (it would write a
+    // screenshot into /screenshots).
+    await page.press('F12', 30);
+    await sleep(200);
+    const shots = await page.evaluate('Module.FS.readdir("/screenshots").length');
+    check(shots === 2, 'F12 stays the browser\'s: the game saves no screenshot', `${shots - 2} made`);
 
     // --- Esc saves and ends the session; the record survives a reload ---
     await page.press('Escape', 80);
     await page.waitFor('zanthorPage.saved', 10000);
+    const escaped = await page.evaluate('keysSeen.filter(([key]) => key === "Escape")');
+    check(escaped.length === 1 && escaped[0][1], 'Esc never reaches the browser', JSON.stringify(escaped));
     const said = await page.evaluate('document.getElementById("message").textContent');
     check(/saved/i.test(said), 'Esc saves the record and the page says so', said);
     check(page.errors.length === 0, 'no console error on the way', page.errors.join(' | '));
+    // The game's messages (standard error: console warnings) say nothing is missing: the
+    // fonts, the pictures, the sound device.
+    const said_by_game = page.messages.filter((m) => m.text.startsWith('zanthor:')).map((m) => m.text);
+    check(said_by_game.length === 0, 'the game has nothing to complain of', said_by_game.join(' | '));
 
     // The speed box: Tab into it, type 7, Tab out, Esc; after a reload the record holds 7.
     await page.reload();
