@@ -5,6 +5,8 @@
 #   ./setup.sh deb    install what packaging needs, build build-deb/zanthor_VERSION_amd64.deb
 #   ./setup.sh windows  install the cross compiler, build
 #                       build-windows/zanthor-VERSION-windows-x64.zip
+#   ./setup.sh web [PORT]  install emscripten, build the page in build-web and serve it at
+#                          http://127.0.0.1:PORT/ (8080 unless given) until stopped
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,6 +45,20 @@ WINDOWS_TEST_PACKAGES=(
   wine64                                     # zanthor.exe run under Wine
   xvfb xdotool imagemagick libx11-dev        # its window on a virtual X server
   unzip                                      # the zip unpacked as a player would
+)
+
+# What the browser build needs besides (Debian's emscripten, which brings clang, lld, binaryen
+# and Node.js; SDL2, SDL2_ttf, FreeType and zlib come from third_party/), and what its tests
+# need (tests/web/web_test.sh: Node.js and headless Chromium).
+WEB_PACKAGES=(
+  g++ make cmake zlib1g-dev                  # the generators, built for this machine
+  emscripten                                 # emcc, emcmake, Node.js
+  fonts-urw-base35                           # the font files that come with the game,
+  fonts-ipafont-mincho fonts-ipafont-gothic  #   the IPA faces cut down by fontTools
+  python3 python3-fonttools                  # and the page's server (tools/web/serve.py)
+)
+WEB_TEST_PACKAGES=(
+  chromium                                   # the page in headless Chromium
 )
 
 # install_missing PACKAGE...: installs the packages that are not installed yet, through
@@ -99,6 +115,30 @@ test_windows() {
   tests/windows/windows_test.sh build build-windows
 }
 
+# build_web: the browser build in build-web (Release, warnings as errors): the page with its
+# program and package, and zanthor-headless.js for Node.js. The compilers' temporary files
+# stay in it.
+build_web() {
+  install_missing "${WEB_PACKAGES[@]}"
+  mkdir -p build-web/tmp
+  TMPDIR=$PWD/build-web/tmp emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+    -DZANTHOR_WERROR=ON >/dev/null
+  TMPDIR=$PWD/build-web/tmp cmake --build build-web -j "$(nproc)" --target zanthor \
+    zanthor-headless web_page
+}
+
+# test_web: the test command's part for the browser: the build, then Node.js and headless
+# Chromium held against the Linux build in build/. ZANTHOR_SKIP_WEB=1 skips it, saying so.
+test_web() {
+  if [ "${ZANTHOR_SKIP_WEB:-0}" = 1 ]; then
+    echo "setup: the browser tests are skipped (ZANTHOR_SKIP_WEB=1)"
+    return 0
+  fi
+  install_missing "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+  build_web
+  tests/web/web_test.sh build build-web
+}
+
 ACTION=${1:-}
 case "$ACTION" in
   play)
@@ -123,6 +163,7 @@ case "$ACTION" in
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE window
     fuzz/run.sh
     test_windows
+    test_web
     left=$(find "$scratch" -mindepth 1 -maxdepth 1 | head -n 5)
     if [ -n "$left" ]; then
       echo "setup: the tests left files behind in $scratch:" >&2
@@ -142,8 +183,18 @@ case "$ACTION" in
   windows)
     setup_windows
     ;;
+  web)
+    port=${2:-8080}
+    [[ $port =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || {
+      echo "setup: a port is a number from 1 to 65535, not \"$port\"" >&2
+      exit 2
+    }
+    build_web
+    # Only this machine can reach it (127.0.0.1).
+    exec python3 tools/web/serve.py --root build-web --port "$port"
+    ;;
   *)
-    echo "usage: $0 play|test|deb|windows" >&2
+    echo "usage: $0 play|test|deb|windows|web [PORT]" >&2
     exit 2
     ;;
 esac

@@ -145,9 +145,17 @@ zanthor_external(zlib
 # HarfBuzz help for its auto-hinter are not needed. It gets the zlib above: left without one,
 # it compiles its own old copy of zlib into its gzip reader, with the same global names, and
 # the program would hold two zlibs whose symbols clash at link time.
+# In the browser FreeType is built for WebAssembly's SIMD as if for SSE2: its rasteriser draws
+# cubic curves (the CFF outlines of URW Bookman) by one method on x86-64 and ARM64 and by
+# another elsewhere, and the two differ by a level of coverage at a few edge pixels. Built so,
+# the text is drawn pixel for pixel as on the desktop.
+set(freetype_flags "")
+if(EMSCRIPTEN)
+  set(freetype_flags -DCMAKE_C_FLAGS=-msimd128\ -msse2)
+endif()
 zanthor_external(freetype
   DEPENDS zanthor_zlib
-  CMAKE_ARGS ${ZANTHOR_THIRD_PARTY_CMAKE_ARGS}
+  CMAKE_ARGS ${ZANTHOR_THIRD_PARTY_CMAKE_ARGS} ${freetype_flags}
     -DBUILD_SHARED_LIBS=OFF
     -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON
     -DZLIB_LIBRARY=${prefix}/lib/libz.a -DZLIB_INCLUDE_DIR=${prefix}/include

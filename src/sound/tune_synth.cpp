@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -90,7 +89,10 @@ float Exp2(float x) {
       1.0f +
       f * (0.6931472f + f * (0.2402265f + f * (0.0555041f + f * (0.0096181f + f * 0.0013333f))));
   const auto exponent = static_cast<uint32_t>(whole + 127) << 23;
-  return p * std::bit_cast<float>(exponent);
+  // The float of those bits (std::bit_cast, which emscripten 3.1.6's library lacks).
+  float scale;
+  std::memcpy(&scale, &exponent, sizeof scale);
+  return p * scale;
 }
 
 // Per control block: the factor that lowers a level by 60 dB in `seconds`.

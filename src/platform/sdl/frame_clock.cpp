@@ -40,12 +40,11 @@ uint64_t MonotonicNow() {
 }
 
 void SleepUntil(uint64_t due) {
-  // Whole milliseconds through SDL (in the browser this yields to the page), then the
-  // rest of the last one.
-  for (uint64_t now = MonotonicNow(); now < due; now = MonotonicNow()) {
-    const uint64_t left = due - now;
-    SDL_Delay(left >= kNanosPerMs ? static_cast<Uint32>(left / kNanosPerMs) : 0);
-    if (left < kNanosPerMs) return;
+  // Whole milliseconds through SDL (in the browser this yields to the page); the rest of
+  // the last one is not slept. SDL cannot sleep less than a millisecond, and in the browser
+  // a sleep of 0 is a timer of the page's, which the browser delays by 4 ms or more.
+  for (uint64_t now = MonotonicNow(); now + kNanosPerMs <= due; now = MonotonicNow()) {
+    SDL_Delay(static_cast<Uint32>((due - now) / kNanosPerMs));
   }
 }
 

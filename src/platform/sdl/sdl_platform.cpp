@@ -18,7 +18,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/bmp.h"
 #include "platform/png.h"
@@ -28,6 +27,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/side_work.h"
 #include "platform/sdl/speed_box.h"
 #include "platform/sdl/window_system.h"
 #include "platform/stderr_capture.h"
@@ -188,8 +188,8 @@ SdlPlatform::~SdlPlatform() {
 }
 
 bool SdlPlatform::Open(std::string& error) {
-  // The fonts are read while SDL meets the window system.
-  fonts_ = std::async(std::launch::async, [] {
+  // The fonts are read while SDL meets the window system (where there are threads).
+  fonts_ = std::async(SideWorkLaunch(), [] {
     std::string font_error;
     std::unique_ptr<FontPainter> painter = FontPainter::Create(font_error);
     if (!painter) std::fprintf(stderr, "zanthor: no text in the window: %s\n", font_error.c_str());
@@ -211,7 +211,7 @@ bool SdlPlatform::Open(std::string& error) {
   start_ = MonotonicNow();
   SDL_Rect usable{0, 0, kContentWidth, kContentHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kContentWidth, kContentHeight};
-  if (!window_.Create(FirstWindowScale(usable.w, usable.h), error)) return false;
+  if (!window_.Create(FirstWindowScaleOn(usable.w, usable.h), error)) return false;
   // Typing reaches the speed box only while it has the focus.
   SDL_StopTextInput();
   SetMusicBackEnd(audio_);
@@ -394,9 +394,12 @@ void SdlPlatform::OnKey(const SDL_KeyboardEvent& key) {
 }
 
 bool SdlPlatform::WaitEvent(SDL_Event& e, int timeout_ms) {
-  // SDL sleeps on the window system's connection, except while a joystick is attached:
-  // then it looks for events every millisecond. The window looks every 20 ms instead.
-  if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
+  // SDL sleeps on the window system's connection, except while a joystick is attached (or
+  // in the browser): then it looks for events every millisecond. The window looks every
+  // 20 ms instead.
+  if (SDL_NumJoysticks() <= 0 && WaitsForEventsAsleep()) {
+    return SDL_WaitEventTimeout(&e, timeout_ms) != 0;
+  }
   const uint64_t due =
       MonotonicNow() + static_cast<uint64_t>(std::max(timeout_ms, 0)) * kNanosPerMs;
   for (;;) {
@@ -552,7 +555,7 @@ void SdlPlatform::SaveScreenshot() {
   std::tm local{};
   localtime_r(&now, &local);
   // The picture is deflated and written off the frame loop: the game plays on meanwhile.
-  std::thread([picture, folder, name = ScreenshotName(local)] {
+  RunBeside([picture, folder, name = ScreenshotName(local)] {
     std::string path;
     std::string error;
     if (WriteNewPngFile(folder, name, *picture, path, error)) {
@@ -561,7 +564,7 @@ void SdlPlatform::SaveScreenshot() {
       std::fprintf(stderr, "zanthor: cannot save a screenshot in %s: %s\n", folder.c_str(),
                    error.c_str());
     }
-  }).detach();
+  });
 }
 
 // --- ending ---------------------------------------------------------------------------------

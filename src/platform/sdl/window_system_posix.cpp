@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/sdl/window_fit.h"
 #include "platform/sdl/window_system.h"
 
 namespace zanthor {
@@ -13,6 +14,14 @@ void PrepareWindowSystem() {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 #endif
+}
+
+int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
+  return FirstWindowScale(usable_width, usable_height);
+}
+
+bool WaitsForEventsAsleep() {
+  return true;
 }
 
 }  // namespace zanthor

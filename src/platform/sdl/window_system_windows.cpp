@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include "platform/sdl/window_fit.h"
 #include "platform/sdl/window_system.h"
 
 namespace zanthor {
@@ -13,6 +14,14 @@ void PrepareWindowSystem() {
   // one Explorer shows for zanthor.exe.
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, kIconResource);
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, kIconResource);
+}
+
+int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
+  return FirstWindowScale(usable_width, usable_height);
+}
+
+bool WaitsForEventsAsleep() {
+  return true;
 }
 
 }  // namespace zanthor

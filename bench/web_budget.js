@@ -1,0 +1,124 @@
+// The browser build's budgets, measured (not a test): how much the page weighs compressed,
+// how soon the first title picture shows, and what a round costs the processor in headless
+// Chromium.
+//   node bench/web_budget.js [WEB_BUILD]          (default: build-web)
+//   LOADS=5 ROUND_S=20 node bench/web_budget.js
+// The page is served from 127.0.0.1 by tools/web/serve.py on a port the system picks; the
+// browser's profile lives in a temporary folder, removed at the end.
+//   weight    every file the page loads, gzip -9 (what a server's compression sends)
+//   first     ms from the start of the page's loading to its first title picture
+//             (zanthorPage.firstFrameMs), a fresh profile every load; the median and worst
+//   round     the processor time of a round in play (Ctrl on the title, then the ship
+//             weaving), as a share of one core: the page's renderer process alone
+//             (Performance.getMetrics' ProcessTime) and all of Chromium's processes
+'use strict';
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { launch, sleep } = require('../tests/web/cdp.js');
+
+const WEB = path.resolve(process.argv[2] || 'build-web');
+const LOADS = Number(process.env.LOADS || 5);
+const ROUND_S = Number(process.env.ROUND_S || 15);
+const TICK = 100;  // clock ticks a second, as /proc counts them (Linux's USER_HZ)
+
+// The CPU seconds so far of every process in the group.
+function groupSeconds(group) {
+  let ticks = 0;
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch (e) {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[2]) !== group) continue;  // pgrp
+    ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+  }
+  return ticks / TICK;
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zanthor-web-bench.'));
+  const server = spawn('python3', [path.join(__dirname, '..', 'tools', 'web', 'serve.py'),
+    '--root', WEB, '--port-file', path.join(work, 'port'), '--quiet'], { stdio: 'ignore' });
+  try {
+    // --- weight ---
+    const files = ['index.html', 'page.js', 'zanthor.js', 'zanthor.wasm', 'zanthor.data',
+      'zanthor-32.png', 'zanthor-192.png'];
+    let raw = 0, packed = 0;
+    for (const f of files) {
+      const bytes = fs.readFileSync(path.join(WEB, f));
+      const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+      raw += bytes.length;
+      packed += gz;
+      console.log(`weight: ${f.padEnd(16)} ${String(bytes.length).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
+    }
+    console.log(`weight: the page         ${String(raw).padStart(9)} bytes, ${String(packed).padStart(9)} gzipped ` +
+                `(${(packed / 1048576).toFixed(2)} MB; budget 4 MB)`);
+
+    for (let i = 0; i < 100 && !fs.existsSync(path.join(work, 'port')); i++) await sleep(50);
+    const url = `http://127.0.0.1:${fs.readFileSync(path.join(work, 'port'), 'utf8').trim()}/`;
+
+    // --- first title picture ---
+    const firsts = [];
+    for (let i = 0; i < LOADS; i++) {
+      const browser = await launch({ userDataDir: path.join(work, `load-${i}`), width: 800, height: 600 });
+      try {
+        const page = await browser.newPage(url);
+        firsts.push(await page.waitFor('zanthorPage.firstFrameMs', 30000));
+      } finally {
+        await browser.close();
+      }
+    }
+    firsts.sort((a, b) => a - b);
+    console.log(`first: the title ${firsts.map((t) => Math.round(t)).join(', ')} ms; median ` +
+                `${Math.round(firsts[Math.floor(firsts.length / 2)])}, worst ${Math.round(firsts[firsts.length - 1])} (budget 1500)`);
+
+    // --- a round ---
+    const browser = await launch({ userDataDir: path.join(work, 'round'), width: 800, height: 600 });
+    try {
+      const page = await browser.newPage(url);
+      await page.waitFor('zanthorPage.firstFrameMs', 30000);
+      await page.click(4, 4);
+      await page.press('Control', 80);
+      await sleep(1000);
+      const m0 = await page.metrics();
+      const g0 = groupSeconds(browser.child.pid);
+      const f0 = await page.evaluate('zanthorPage.framesShown');
+      const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'];
+      const started = Date.now();
+      for (let k = 0; Date.now() - started < ROUND_S * 1000; k++) {
+        await page.keyDown(keys[k % 4]);
+        await page.keyDown('Control');
+        await sleep(400);
+        await page.keyUp('Control');
+        await page.keyUp(keys[k % 4]);
+        await sleep(100);
+      }
+      const m1 = await page.metrics();
+      const g1 = groupSeconds(browser.child.pid);
+      const f1 = await page.evaluate('zanthorPage.framesShown');
+      const wall = m1.Timestamp - m0.Timestamp;
+      console.log(`round: ${wall.toFixed(1)} s of play, ${((f1 - f0) / wall).toFixed(1)} pictures a second; ` +
+                  `the page's renderer ${(100 * (m1.ProcessTime - m0.ProcessTime) / wall).toFixed(1)} % of a core ` +
+                  `(its script ${(100 * (m1.ScriptDuration - m0.ScriptDuration) / wall).toFixed(1)} %), ` +
+                  `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} % (budget 10)`);
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    server.kill();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => {
+  console.error(`web_budget: ${e.stack || e}`);
+  process.exit(1);
+});
