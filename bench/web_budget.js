@@ -11,6 +11,8 @@
 //   round     the processor time of a round in play (Ctrl on the title, then the ship
 //             weaving), as a share of one core: the page's renderer process alone
 //             (Performance.getMetrics' ProcessTime) and all of Chromium's processes
+//   floor     the same for a bare page whose canvas of the game's size changes one pixel 60
+//             times a second: what the browser itself takes for showing such a canvas
 'use strict';
 
 const { spawn } = require('child_process');
@@ -111,6 +113,30 @@ async function main() {
                   `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} % (budget 10)`);
     } finally {
       await browser.close();
+    }
+
+    // --- the floor: what any page pays this browser for a canvas of the game's size that
+    // changes one pixel 60 times a second (the same compositing and painting, no game) ---
+    const reference = 'data:text/html,' + encodeURIComponent(
+      '<body style="margin:0;background:#000"><canvas id=c width=626 height=448></canvas><script>' +
+      'const x=c.getContext("2d"),i=x.createImageData(626,448);let n=0;' +
+      '(function f(){i.data[3]=255;i.data[0]=n++&255;x.putImageData(i,0,0,0,0,1,1);' +
+      'requestAnimationFrame(f);})();</script>');
+    const floor = await launch({ userDataDir: path.join(work, 'floor'), width: 800, height: 600 });
+    try {
+      const page = await floor.newPage(reference);
+      await sleep(1000);
+      const m0 = await page.metrics();
+      const g0 = groupSeconds(floor.child.pid);
+      await sleep(ROUND_S * 1000);
+      const m1 = await page.metrics();
+      const g1 = groupSeconds(floor.child.pid);
+      const wall = m1.Timestamp - m0.Timestamp;
+      console.log(`floor: a bare canvas of the game's size changing 60 times a second: the renderer ` +
+                  `${(100 * (m1.ProcessTime - m0.ProcessTime) / wall).toFixed(1)} % of a core, ` +
+                  `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} %`);
+    } finally {
+      await floor.close();
     }
   } finally {
     server.kill();

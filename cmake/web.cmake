@@ -12,8 +12,10 @@ set(ZANTHOR_WEB_SOURCE ${CMAKE_SOURCE_DIR}/packaging/web)
 
 # The game ends a session by throwing (ProgramEnd, RuntimeFault): emscripten's C++ exceptions,
 # off by default, are caught here as on the desktop.
+# WebAssembly's 128-bit vectors (as FreeType's build has them, cmake/third_party.cmake): the
+# synthesizer's and the drawing's vector code runs as vectors, not lane by lane.
 foreach(target zanthor_core zanthor_sdl zanthor_app zanthor)
-  target_compile_options(${target} PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
+  target_compile_options(${target} PRIVATE -sDISABLE_EXCEPTION_CATCHING=0 -msimd128)
 endforeach()
 
 # Both: memory grows as the game needs it (the pictures alone take a few megabytes), and
@@ -70,7 +72,8 @@ add_custom_target(web_page ALL DEPENDS ${web_page})
 # disk. Its fonts are the `fonts` folder beside it. ---
 add_executable(zanthor-headless src/main.cpp)
 target_link_libraries(zanthor-headless PRIVATE zanthor_app)
-target_compile_options(zanthor-headless PRIVATE ${ZANTHOR_WARNINGS} -sDISABLE_EXCEPTION_CATCHING=0)
+target_compile_options(zanthor-headless PRIVATE ${ZANTHOR_WARNINGS} -sDISABLE_EXCEPTION_CATCHING=0
+                       -msimd128)
 target_link_options(zanthor-headless PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=1
   -sWASM_ASYNC_COMPILATION=0 "SHELL:--pre-js ${ZANTHOR_WEB_SOURCE}/node_pre.js")
 set_property(TARGET zanthor-headless APPEND PROPERTY LINK_DEPENDS

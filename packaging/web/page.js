@@ -104,18 +104,16 @@
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
-  // Every picture the program draws reaches the canvas through putImageData.
-  const context = canvas.getContext("2d");
-  const putImageData = context.putImageData;
-  context.putImageData = function (image, ...rest) {
+  // Every picture the program shows, once it is in the canvas (src/platform/sdl/
+  // surface_show_web.cpp): the whole ImageData the canvas was given its changed parts from.
+  function pictureShown(image) {
     if (!windowReady) {
       windowReady = true;
       fit();
     }
     page.framesShown++;
     if (page.firstFrameMs === null && !replay && shows(image)) page.firstFrameMs = performance.now();
-    return putImageData.call(this, image, ...rest);
-  };
+  }
   // Whether the picture holds anything but black (the window is black until the title).
   function shows(image) {
     const d = image.data;
@@ -280,6 +278,7 @@
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
     onRuntimeInitialized: () => { page.ready = true; },
+    onPictureShown: pictureShown,
     onExit: ended,
     onAbort: (what) => {
       page.done = true;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/sdl/drawing_choice.h"
+#include "platform/sdl/surface_show.h"
 
 namespace zanthor {
 namespace {
@@ -78,9 +79,9 @@ bool SdlWindow::Create(int32_t scale, std::string& error) {
   SizeChanged();
   // Black until start-up has something to show.
   if (software_) {
-    if (SDL_Surface* s = SDL_GetWindowSurface(window_.get())) {
+    if (SDL_Surface* s = WindowSurfaceOf(window_.get())) {
       SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-      SDL_UpdateWindowSurface(window_.get());
+      ShowWindowSurface(window_.get(), nullptr, 0);
     }
   } else {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
@@ -260,7 +261,7 @@ PixelView SdlWindow::SurfaceView() const {
 // Fetches the window's surface anew: its size decides the picture's place, and whether the
 // picture can live in it at its own size. What it showed is gone unless frame_ holds it.
 bool SdlWindow::AcquireSurface() {
-  surface_ = SDL_GetWindowSurface(window_.get());
+  surface_ = WindowSurfaceOf(window_.get());
   if (!surface_) return false;
   int32_t w = surface_->w, h = surface_->h;
   RealSize(w, h);
@@ -399,9 +400,9 @@ void SdlWindow::ShowOnSurface(const Surface* presented, const PlayfieldChanges* 
   // To the screen: all of it when the system asks, else what changed.
   int status = 0;
   if (whole) {
-    status = SDL_UpdateWindowSurface(window_.get());
+    status = ShowWindowSurface(window_.get(), nullptr, 0);
   } else if (count > 0) {
-    status = SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), count);
+    status = ShowWindowSurface(window_.get(), rects.data(), count);
   }
   if (status != 0) {
     // The surface went with a change of size not yet heard of: anew at the next showing.
