@@ -35,13 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-pass() { echo "ok: $*"; }
-now_ms() { date +%s%3N; }
+. "$(dirname "$0")/checks.sh"
 
 # --- a display of our own ---------------------------------------------------------------
 if ! start_xvfb "$WORK" || ! xdotool getdisplaygeometry >/dev/null 2>&1; then

@@ -38,51 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-pass() { echo "ok: $*"; }
-now_ms() { date +%s%3N; }
+. "$SOURCE/tests/e2e/checks.sh"
 
 # --- Node.js: the same game as Linux's ------------------------------------------------------
-# Each case: CASE/script.keys, CASE/args (more options, one a line), CASE/shots (steps), and
-# an optional CASE/record (the record file the run starts with).
-CASES=()
-CASE_DIR=
-new_case() { # new_case NAME SCRIPT [ROUND]: the case's folder is CASE_DIR
-  local dir=$WORK/cases/$1
-  mkdir -p "$dir"
-  cp "$2" "$dir/script.keys"
-  : >"$dir/args"
-  : >"$dir/shots"
-  [ -z "${3:-}" ] || printf -- '--round\n%s\n' "$3" >"$dir/args"
-  CASES+=("$1")
-  CASE_DIR=$dir
-}
-for keys in "$SOURCE"/tests/fixtures/golden/*.keys; do
-  name=$(basename "$keys" .keys)
-  new_case "golden-$name" "$keys"
-  sed -n 's/^# args: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >>"$CASE_DIR/args"
-  sed -n 's/^# screenshots: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >"$CASE_DIR/shots"
-done
-# Long random games: first rounds spread over the stages and the wrap passes, some played by
-# the soak's hunter (who clears rounds), each from its own record file (missing, empty,
-# short, exact or with a tail).
-for game in 2 48 101 130; do
-  out=$("$NATIVE/zanthor_soak" --steps 300000 --seed 17 --game "$game" --round \
-    --dump-script "$WORK/soak-$game.keys")
-  round=$(sed -n 's/.*first round \([0-9]*\),.*/\1/p' <<<"$out")
-  new_case "random-$game" "$WORK/soak-$game.keys" "$round"
-  bytes=$(sed -n 's/^record: [0-9]* bytes://p' <<<"$out")
-  if [ -n "$bytes" ]; then
-    printf '%b' "$(printf '\\x%s' $bytes)" >"$CASE_DIR/record"
-  elif ! grep -q '^record: none' <<<"$out"; then
-    : >"$CASE_DIR/record"
-  fi
-  rm -f "$WORK/soak-$game.keys"
-done
+# The golden key scripts, and long random games.
+add_golden_cases "$SOURCE"
+add_random_cases "$NATIVE/zanthor_soak" 300000 17 2 48 101 130
 
 # play CASE SIDE PROGRAM...: plays the case in CASE/play (the same folder for both sides, so
 # that the folder is spelled alike wherever a trace or a message names it), and keeps what

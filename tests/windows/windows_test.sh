@@ -77,13 +77,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILED=0
-fail() {
-  echo "FAIL: $*"
-  FAILED=1
-}
-pass() { echo "ok: $*"; }
-now_ms() { date +%s%3N; }
+. "$SOURCE/tests/e2e/checks.sh"
 # win PATH: the path as Windows names it under Wine (drive Z: is the root folder).
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -150,45 +144,10 @@ sed -e 's/^ok: /ok: the record file: /' -e 's/^FAIL: /FAIL: the record file: /' 
   fail "the record file's checks ended with status $status"
 
 # --- headless: the same game as Linux's -----------------------------------------------------
-# Each case: CASE/script.keys, CASE/args (more options, one a line), CASE/shots (steps), and
-# an optional CASE/record (the record file the run starts with). Each build plays it in a
-# folder of its own with the pictures, sounds and tune: CASE/linux, CASE/windows.
-CASES=()
-CASE_DIR=
-new_case() { # new_case NAME SCRIPT [ROUND]: the case's folder is CASE_DIR
-  local dir=$WORK/cases/$1
-  mkdir -p "$dir"
-  cp "$2" "$dir/script.keys"
-  : >"$dir/args"
-  : >"$dir/shots"
-  [ -z "${3:-}" ] || printf -- '--round\n%s\n' "$3" >"$dir/args"
-  CASES+=("$1")
-  CASE_DIR=$dir
-}
-for keys in "$SOURCE"/tests/fixtures/golden/*.keys; do
-  name=$(basename "$keys" .keys)
-  new_case "golden-$name" "$keys"
-  dir=$CASE_DIR
-  sed -n 's/^# args: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >>"$dir/args"
-  sed -n 's/^# screenshots: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >"$dir/shots"
-done
-# Long random games from the soak's plans: first rounds spread over the stages and the wrap
-# passes, half of them played by its hunter (who clears rounds), each starting from its own
-# record file (missing, empty, short, exact or with a tail).
-for game in 2 23 48 61 77 101 129 130 275; do
-  out=$("$LINUX/zanthor_soak" --steps 600000 --seed 16 --game "$game" --round \
-    --dump-script "$WORK/soak-$game.keys")
-  round=$(sed -n 's/.*first round \([0-9]*\),.*/\1/p' <<<"$out")
-  new_case "random-$game" "$WORK/soak-$game.keys" "$round"
-  dir=$CASE_DIR
-  bytes=$(sed -n 's/^record: [0-9]* bytes://p' <<<"$out")
-  if [ -n "$bytes" ]; then
-    printf '%b' "$(printf '\\x%s' $bytes)" >"$dir/record"
-  elif ! grep -q '^record: none' <<<"$out"; then
-    : >"$dir/record"
-  fi
-  rm -f "$WORK/soak-$game.keys"
-done
+# The golden key scripts, and long random games; each build plays a case in a folder of its
+# own with the pictures, sounds and tune: CASE/linux, CASE/windows.
+add_golden_cases "$SOURCE"
+add_random_cases "$LINUX/zanthor_soak" 600000 16 2 23 48 61 77 101 129 130 275
 
 prepare() { # prepare CASE SIDE: the folder the side plays the case in
   local dir=$WORK/cases/$1/$2

@@ -1,0 +1,58 @@
+# What the shell tests share (sourced): their report lines, a clock, and the cases of the tests
+# that hold another build against the Linux build (tests/windows, tests/web).
+
+FAILED=0
+fail() {
+  echo "FAIL: $*"
+  FAILED=1
+}
+pass() { echo "ok: $*"; }
+now_ms() { date +%s%3N; }
+
+# The cases, each a folder under $WORK/cases: CASE/script.keys, CASE/args (more options, one a
+# line), CASE/shots (screenshot steps), and an optional CASE/record (the record file the run
+# starts with). CASES lists their names.
+CASES=()
+CASE_DIR=
+new_case() { # new_case NAME SCRIPT [ROUND]: the case's folder is CASE_DIR
+  local dir=$WORK/cases/$1
+  mkdir -p "$dir"
+  cp "$2" "$dir/script.keys"
+  : >"$dir/args"
+  : >"$dir/shots"
+  [ -z "${3:-}" ] || printf -- '--round\n%s\n' "$3" >"$dir/args"
+  CASES+=("$1")
+  CASE_DIR=$dir
+}
+
+# add_golden_cases SOURCE: the golden key scripts, with the options and screenshot steps their
+# headers name.
+add_golden_cases() {
+  local keys
+  for keys in "$1"/tests/fixtures/golden/*.keys; do
+    new_case "golden-$(basename "$keys" .keys)" "$keys"
+    sed -n 's/^# args: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >>"$CASE_DIR/args"
+    sed -n 's/^# screenshots: //p' "$keys" | tr ' ' '\n' | sed '/^$/d' >"$CASE_DIR/shots"
+  done
+}
+
+# add_random_cases SOAK STEPS SEED GAME...: long random games from the soak's plans (first
+# rounds spread over the stages and the wrap passes, some played by its hunter, who clears
+# rounds), each from its own record file (missing, empty, short, exact or with a tail).
+add_random_cases() {
+  local soak=$1 steps=$2 seed=$3 game out round bytes
+  shift 3
+  for game in "$@"; do
+    out=$("$soak" --steps "$steps" --seed "$seed" --game "$game" --round \
+      --dump-script "$WORK/soak-$game.keys")
+    round=$(sed -n 's/.*first round \([0-9]*\),.*/\1/p' <<<"$out")
+    new_case "random-$game" "$WORK/soak-$game.keys" "$round"
+    bytes=$(sed -n 's/^record: [0-9]* bytes://p' <<<"$out")
+    if [ -n "$bytes" ]; then
+      printf '%b' "$(printf '\\x%s' $bytes)" >"$CASE_DIR/record"
+    elif ! grep -q '^record: none' <<<"$out"; then
+      : >"$CASE_DIR/record"
+    fi
+    rm -f "$WORK/soak-$game.keys"
+  done
+}
