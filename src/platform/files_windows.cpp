@@ -36,6 +36,13 @@ bool IsPlainFile(DWORD attributes) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+// Whether an open handle is a plain file on a disk (not a pipe, a console or a device such as
+// NUL, which open in any folder), with what the system says of it.
+bool IsOpenPlainFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         IsPlainFile(info.dwFileAttributes);
+}
+
 // The words for the last error; a folder in the file's place is "not a regular file", as
 // on the other systems (opening it for reading says only "access denied").
 std::string OpenError(const std::wstring& wide) {
@@ -61,10 +68,9 @@ bool ReadInto(const std::string& path, size_t limit, Bytes& out, std::string& er
     error = OpenError(wide);
     return false;
   }
-  // A pipe or a device (CON, NUL, COM1 in any folder) is no file to read whole.
+  // A pipe or a device is no file to read whole.
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      !IsPlainFile(info.dwFileAttributes)) {
+  if (!IsOpenPlainFile(file.get(), info)) {
     error = "not a regular file";
     return false;
   }
@@ -125,8 +131,7 @@ bool StampOf(const std::string& path, FileStamp& stamp, std::string& error) {
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      !IsPlainFile(info.dwFileAttributes)) {
+  if (!IsOpenPlainFile(file.get(), info)) {
     error = "not a regular file";
     return false;
   }

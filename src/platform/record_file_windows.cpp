@@ -135,12 +135,7 @@ bool RecordFile::Lock() {
 
 std::string UserDataFolder() {
   // %APPDATA%\ZANTHOR: the user's roaming application data, as the system names it.
-  wchar_t* known = nullptr;
-  std::string folder;
-  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) {
-    folder = Narrow(known);
-  }
-  CoTaskMemFree(known);
+  std::string folder = KnownFolder(FOLDERID_RoamingAppData, false);
   if (folder.empty()) {
     if (const wchar_t* env = _wgetenv(L"APPDATA"); env && *env) folder = Narrow(env);
   }

@@ -1,6 +1,8 @@
 #include "platform/wide_text_windows.h"
 
 #include <windows.h>
+// After windows.h, which it needs first.
+#include <shlobj.h>
 
 #include <climits>
 
@@ -40,6 +42,17 @@ std::string SystemErrorText(unsigned long code) {
     words.pop_back();
   }
   return words.empty() ? "system error " + std::to_string(code) : words;
+}
+
+std::string KnownFolder(const GUID& id, bool create) {
+  wchar_t* known = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(id, create ? KF_FLAG_CREATE : KF_FLAG_DEFAULT, nullptr, &known) ==
+      S_OK) {
+    folder = Narrow(known);
+  }
+  CoTaskMemFree(known);
+  return folder;
 }
 
 }  // namespace zanthor

@@ -9,6 +9,28 @@ fail() {
 pass() { echo "ok: $*"; }
 now_ms() { date +%s%3N; }
 
+# wait_exit SECONDS: waits for the game started as GAME_PID to end; sets STATUS (124 when it
+# did not in time: then it is killed) and clears GAME_PID.
+STATUS=
+wait_exit() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  while kill -0 "$GAME_PID" 2>/dev/null; do
+    if [ "$(now_ms)" -gt "$deadline" ]; then
+      kill "$GAME_PID" 2>/dev/null || true
+      wait "$GAME_PID" 2>/dev/null || true
+      GAME_PID=
+      STATUS=124
+      return
+    fi
+    sleep 0.02
+  done
+  set +e
+  wait "$GAME_PID"
+  STATUS=$?
+  set -e
+  GAME_PID=
+}
+
 # The cases, each a folder under $WORK/cases: CASE/script.keys, CASE/args (more options, one a
 # line), CASE/shots (screenshot steps), and an optional CASE/record (the record file the run
 # starts with). CASES lists their names.

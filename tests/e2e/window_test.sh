@@ -76,27 +76,6 @@ start_game() {
   sleep 0.3
 }
 
-# wait_exit SECONDS: waits for the game to end; sets STATUS (124 when it did not).
-STATUS=
-wait_exit() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  while kill -0 "$GAME_PID" 2>/dev/null; do
-    if [ "$(now_ms)" -gt "$deadline" ]; then
-      kill "$GAME_PID" 2>/dev/null || true
-      wait "$GAME_PID" 2>/dev/null || true
-      GAME_PID=
-      STATUS=124
-      return
-    fi
-    sleep 0.02
-  done
-  set +e
-  wait "$GAME_PID"
-  STATUS=$?
-  set -e
-  GAME_PID=
-}
-
 tap() { # tap KEY: held briefly, as a quick player would
   xdotool keydown "$1"
   sleep 0.05

@@ -343,25 +343,6 @@ start_game() { # start_game LOG ARGS...: zanthor.exe from the unpacked zip, in a
     return 1
   fi
 }
-STATUS=
-wait_exit() { # wait_exit SECONDS: sets STATUS (124 when the game did not end in time)
-  local deadline=$(($(now_ms) + $1 * 1000))
-  while kill -0 "$GAME_PID" 2>/dev/null; do
-    if [ "$(now_ms)" -gt "$deadline" ]; then
-      kill "$GAME_PID" 2>/dev/null || true
-      wait "$GAME_PID" 2>/dev/null || true
-      GAME_PID=
-      STATUS=124
-      return
-    fi
-    sleep 0.05
-  done
-  set +e
-  wait "$GAME_PID"
-  STATUS=$?
-  set -e
-  GAME_PID=
-}
 tap() { # tap KEY: held briefly, as a quick player would, in the focused window
   xdotool windowfocus "$WID" 2>/dev/null || true
   xdotool keydown "$1"

@@ -10,12 +10,7 @@ namespace zanthor {
 
 std::string UserPicturesFolder() {
   // The user's Pictures folder wherever the user has moved it, and made when it is missing.
-  wchar_t* known = nullptr;
-  std::string folder;
-  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &known) == S_OK) {
-    folder = Narrow(known);
-  }
-  CoTaskMemFree(known);
+  const std::string folder = KnownFolder(FOLDERID_Pictures, true);
   return !folder.empty() && IsFolder(folder) ? folder : std::string();
 }
 
