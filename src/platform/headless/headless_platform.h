@@ -20,8 +20,8 @@ struct Screenshot {
 
 class HeadlessPlatform : public Platform {
  public:
-  // With `key_log`, the keys the game saw are written there as a key script (the platform
-  // closes that file); the trace file stays the caller's.
+  // With `key_log`, the keys the game saw are written there as a key script; that file and
+  // the trace file stay the caller's.
   HeadlessPlatform(const KeyScript* script, std::FILE* trace, std::vector<Screenshot> screenshots,
                    std::FILE* key_log = nullptr);
   ~HeadlessPlatform() override;

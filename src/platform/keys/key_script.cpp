@@ -157,7 +157,7 @@ void KeyLogFile::EndStep() {
 bool KeyLogFile::Finish(std::string& error) {
   if (!file_) return true;
   if (log_.Finish(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
   file_ = nullptr;
   if (failed_) error = std::strerror(errno);
   return !failed_;

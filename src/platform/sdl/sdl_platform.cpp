@@ -209,6 +209,10 @@ bool SdlPlatform::Open(std::string& error) {
   }
   TightenTimerSlack();
   start_ = MonotonicNow();
+  // A save that waits for a lock held by another program keeps the window answering.
+  Record().SetLockWait([this](uint32_t milliseconds) {
+    WaitUntil(MonotonicNow() + uint64_t{milliseconds} * kNanosPerMs, false);
+  });
   SDL_Rect usable{0, 0, kContentWidth, kContentHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kContentWidth, kContentHeight};
   if (!window_.Create(FirstWindowScaleOn(usable.w, usable.h), error)) return false;
@@ -549,20 +553,18 @@ void SdlPlatform::SaveScreenshot() {
     std::fprintf(stderr, "zanthor: cannot save a screenshot: the window shows no picture\n");
     return;
   }
-  std::string folder = UserPicturesFolder();
-  if (folder.empty()) folder = Folder();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   // The picture is deflated and written off the frame loop: the game plays on meanwhile.
-  RunBeside([picture, folder, name = ScreenshotName(local)] {
-    std::string path;
-    std::string error;
-    if (WriteNewPngFile(folder, name, *picture, path, error)) {
+  RunBeside([picture, name = ScreenshotName(local)] {
+    std::string path, note, error;
+    if (!WriteScreenshot(*picture, name, path, note, error)) {
+      std::fprintf(stderr, "zanthor: cannot save a screenshot: %s\n", error.c_str());
+    } else if (note.empty()) {
       std::fprintf(stderr, "zanthor: screenshot saved to %s\n", path.c_str());
     } else {
-      std::fprintf(stderr, "zanthor: cannot save a screenshot in %s: %s\n", folder.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "zanthor: screenshot saved to %s (%s)\n", path.c_str(), note.c_str());
     }
   });
 }
