@@ -580,6 +580,190 @@ TEST(CommandLine, WhatCannotBeDoneIsSaid) {
   EXPECT_FALSE(fs::exists(big + ".png"));
 }
 
+// An output that would write over one of the run's own files (by whatever name) is refused
+// before anything is written: not the output, nor the record start-up would make.
+TEST(CommandLine, AnOutputOverTheRunsOwnFilesIsRefusedBeforeAnythingIsWritten) {
+  Place place("refused");
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  fs::create_symlink(place.game / "back.bmp", place.base / "back-link.bmp");
+  fs::create_directories(place.xdg / "zanthor");
+  WriteBytes(place.user_record, kInitial);
+  const fs::path together = place.base / "together.txt";
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;
+    fs::path victim;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the record, not made yet",
+       {"--trace", (place.game / "vorx.dat").string()},
+       place.game / "vorx.dat",
+       "would write over the record"},
+      {"the record's fallback",
+       {"--record", place.user_record.string()},
+       place.user_record,
+       "would write over the record"},
+      {"a picture through a link",
+       {"--record", (place.base / "back-link.bmp").string()},
+       place.game / "back.bmp",
+       "would write over a file of the game"},
+      {"a sound spelt another way",
+       {"--screenshot", "1:" + (place.game / ".." / "game" / "shot.wav").string()},
+       place.game / "shot.wav",
+       "would write over a file of the game"},
+      {"the key script", {"--trace", script}, script, "would write over the key script"},
+      {"the trace and the key log in one file",
+       {"--trace", together.string(), "--record", together.string()},
+       together,
+       "name the same file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool existed = fs::exists(c.victim);
+    const std::string before = existed ? ReadBytes(c.victim) : "";
+    std::vector<std::string> args = {std::string(ZANTHOR_BUILD_DIR) + "/zanthor",
+                                     "--headless",
+                                     "--folder",
+                                     place.game.string(),
+                                     "--input",
+                                     script};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 2) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    EXPECT_EQ(fs::exists(c.victim), existed);
+    if (existed) {
+      EXPECT_EQ(ReadBytes(c.victim), before);
+    }
+    EXPECT_FALSE(fs::exists(place.game / "vorx.dat")) << "start-up made the record";
+  }
+}
+
+// An output that cannot be written ends the run with status 1, and leaves no file of the
+// run's behind: not the others it opened first, nor the record start-up would make.
+TEST(CommandLine, AnOutputThatCannotBeWrittenIsStatusOneAndLeavesNoFile) {
+  Place place("unwritable");
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  const fs::path missing = place.base / "missing" / "file";
+  const fs::path trace = place.base / "trace.jsonl";
+  const fs::path keys = place.base / "keys.txt";
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;
+    fs::path left;  // a file the run opened, which must be gone again
+  } cases[] = {
+      {"a trace in a missing folder",
+       {"--record", keys.string(), "--trace", missing.string()},
+       keys},
+      {"a key log in a missing folder",
+       {"--record", missing.string(), "--trace", trace.string()},
+       trace},
+      {"a folder as the trace", {"--record", keys.string(), "--trace", place.base.string()}, keys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {std::string(ZANTHOR_BUILD_DIR) + "/zanthor",
+                                     "--headless",
+                                     "--folder",
+                                     place.game.string(),
+                                     "--input",
+                                     script};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 1) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find("cannot write"), std::string::npos) << e.err;
+    EXPECT_FALSE(fs::exists(c.left)) << "an output was left behind";
+    EXPECT_FALSE(fs::exists(place.game / "vorx.dat"));
+  }
+}
+
+// What the program writes to standard output must reach it: a full one fails, with a line.
+TEST(CommandLine, AFullStandardOutputFails) {
+  Place place("stdout");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help"},
+      {"--version"},
+      {"--dump-tables"},
+      {"--headless", "--folder", place.game.string(), "--input", script, "--trace", "-"},
+      {"--headless", "--folder", place.game.string(), "--input", script, "--screenshot", "3:-"},
+  };
+  for (const std::vector<std::string>& run : runs) {
+    SCOPED_TRACE(run.back());
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", game};
+    args.insert(args.end(), run.begin(), run.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 1) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find("standard output"), std::string::npos) << e.err;
+  }
+}
+
+// "-" is standard output for every output, as it is for the trace.
+TEST(CommandLine, StandardOutputServesEveryOutput) {
+  Place place("dash");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::string script = place.script(SessionScript(300)).string();
+  const fs::path out = place.base / "out";
+  const fs::path keys = place.base / "keys.txt";
+  const fs::path shot = place.base / "shot.png";
+  const std::vector<std::string> run = {game,      "--headless", "--folder", place.game.string(),
+                                        "--input", script};
+  auto with = [&run, &out](std::vector<std::string> more) {
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", out.string()};
+    args.insert(args.end(), run.begin(), run.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  Exit e = Finish(Start(with({"--record", keys.string(), "--screenshot", "40:" + shot.string()}),
+                        place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  e = Finish(Start(with({"--record", "-"}), place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(out), ReadBytes(keys));
+  e = Finish(Start(with({"--screenshot", "40:-"}), place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(out), ReadBytes(shot));
+  EXPECT_EQ(ReadBytes(out).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(place.base / "-")) << "a file named - was written";
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << "a file named - was written";
+}
+
+// A record locked by another program all the while: the game plays on, each save waits a
+// little and leaves the file alone, and the player is told once, and again at the end that
+// the record was not saved. A held lock is no reason to move the record elsewhere.
+TEST(RecordLocked, TheGamePlaysOnAndSaysTheRecordWasNotSaved) {
+  for (test::LockKind kind : {test::LockKind::Flock, test::LockKind::Posix}) {
+    SCOPED_TRACE(kind == test::LockKind::Flock ? "flock" : "fcntl");
+    Place place("locked");
+    const fs::path record = place.game / "vorx.dat";
+    WriteBytes(record, kInitial);
+    test::LockHolder holder(record, kind);
+    ASSERT_TRUE(holder.held());
+    const Exit e = place.Run(SessionScript(kSessionSteps));
+    ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, 0) << e.err;
+    const auto lines = ErrorLines(e);
+    ASSERT_EQ(lines.size(), 2u) << e.err;
+    EXPECT_NE(lines[0].find("the record is not saved yet: " + record.string() +
+                            " is locked by another program"),
+              std::string::npos)
+        << e.err;
+    EXPECT_NE(lines[1].find("the record was not saved: " + record.string() + " is locked"),
+              std::string::npos)
+        << e.err;
+    EXPECT_EQ(ReadBytes(record), kInitial);
+    EXPECT_FALSE(fs::exists(place.user_record));
+  }
+}
+
 // A headless --record writes the keys it played: played again, they give the same trace.
 TEST(CommandLine, AHeadlessKeyLogPlaysBackToTheSameTrace) {
   Place place("key-log");

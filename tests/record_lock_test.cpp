@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { Flock, Posix, OpenFile };
+using Kind = test::LockKind;
+using Holder = test::LockHolder;
+
 const char* NameOf(Kind kind) {
   switch (kind) {
     case Kind::Flock:
@@ -34,68 +36,13 @@ const char* NameOf(Kind kind) {
   return "?";
 }
 
-bool LockAs(int fd, Kind kind, bool wait) {
-  if (kind == Kind::Flock) return flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  const int command =
-      kind == Kind::Posix ? (wait ? F_SETLKW : F_SETLK) : (wait ? F_OFD_SETLKW : F_OFD_SETLK);
-  return fcntl(fd, command, &whole) == 0;
-}
-
-// Another program: a child process that holds a lock of the kind on the file until it is let
-// go.
-class Holder {
- public:
-  Holder(const fs::path& file, Kind kind) {
-    const std::string path = file.string();
-    int ready[2], go[2];
-    if (pipe(ready) != 0 || pipe(go) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(go[1]);
-      const int fd = open(path.c_str(), O_RDWR);
-      const char held = fd >= 0 && LockAs(fd, kind, true) ? 'y' : 'n';
-      if (write(ready[1], &held, 1) != 1) _exit(1);
-      char c;
-      while (read(go[0], &c, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    go_ = go[1];
-    char held = 'n';
-    if (read(ready[0], &held, 1) != 1) held = 'n';
-    close(ready[0]);
-    held_ = held == 'y';
-  }
-  ~Holder() { Release(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool held() const { return held_; }
-  void Release() {
-    if (go_ < 0) return;
-    close(go_);
-    go_ = -1;
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  bool held_ = false;
-};
-
 // Whether another process could take a lock of the kind on the file at once.
 bool OthersCanLock(const fs::path& file, Kind kind) {
   const std::string path = file.string();
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(path.c_str(), O_RDWR);
-    _exit(fd >= 0 && LockAs(fd, kind, false) ? 0 : 1);
+    _exit(fd >= 0 && test::LockAs(fd, kind, false) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -153,7 +100,8 @@ std::string ReadBytes(const fs::path& p) {
 
 // A save that finds the record locked all the while writes nothing, and waits no longer
 // than its bound (a game with the record locked elsewhere does not take seconds a save);
-// the next save, once the lock is let go, writes the record as the game has it then.
+// the next save, once the lock is let go, writes the record as the game has it then, and
+// with its lock had the saves after it wait the bound again.
 TEST_F(RecordLockTest, ASaveKeptOutLeavesTheRecordForTheNextSave) {
   RecordStore store;
   store.KeepAt({record.string(), "", ""});
@@ -175,11 +123,21 @@ TEST_F(RecordLockTest, ASaveKeptOutLeavesTheRecordForTheNextSave) {
   EXPECT_EQ(why, record.string() + " is locked by another program");
   EXPECT_EQ(store.Path(), record.string()) << "a held lock is no reason to move the record";
 
+  // The holder keeps it long: the next save tries once, at no cost to the game.
+  waited = 0;
+  EXPECT_FALSE(store.Save(first, KeepHigher));
+  EXPECT_EQ(waited, 0u);
+  EXPECT_EQ(ReadBytes(record), std::string(8, '\0'));
+
   holder.Release();
   uint8_t second[8] = {6, 0, 0, 0, 7, 0, 0, 0};
   EXPECT_TRUE(store.Save(second, KeepHigher));
   EXPECT_EQ(ReadBytes(record), std::string("\x06\0\0\0\x07\0\0\0", 8));
   EXPECT_FALSE(store.Unsaved(why));
+  Holder again(record, Kind::Flock);
+  waited = 0;
+  EXPECT_FALSE(store.Save(second, KeepHigher));
+  EXPECT_GE(waited, kLockWaitMs);
 }
 
 }  // namespace

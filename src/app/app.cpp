@@ -269,6 +269,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   }
   int status;
   std::string unfinished;  // what the run did not do that it was asked to
+  std::string trace_error;
   {
     // Screenshots show the text in the window's own faces; without fonts they lack it.
     std::unique_ptr<TextPainter> painter;
@@ -283,6 +284,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     status = RunGame(platform, options);
     if (!platform.Finish(unfinished) && status == 0) status = 1;
     SayIfUnsaved(platform);
+    trace_error = platform.TraceError();
   }
   std::string error;
   in.key_log.Close(error);  // Finish has said what went wrong with it
@@ -290,7 +292,8 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   const std::string trace_name = trace.what();
   if (!trace.Close(error)) {
     if (status == 0) status = 1;
-    unfinished += "; the trace could not be written to " + trace_name + ": " + error;
+    unfinished += "; the trace could not be written to " + trace_name + ": " +
+                  (trace_error.empty() ? error : trace_error);
   }
   if (!unfinished.empty()) {
     std::fprintf(stderr, "zanthor: %s\n", unfinished.substr(unfinished[0] == ';' ? 2 : 0).c_str());

@@ -239,6 +239,38 @@ if [ -s "$WORK/title.png" ]; then
   fi
 fi
 
+# --- F12 for a player without a pictures folder ----------------------------------------------
+# The pictures folder is made; where it cannot be, the picture goes to the user's data folder
+# and the line says why. Never to the game's folder, which an installed game cannot write.
+f12_into() { # f12_into NAME WHERE [SETUP]: F12 with a HOME of its own; the picture in WHERE
+  local home=$WORK/$1-home where
+  mkdir -p "$home"
+  [ -z "${3:-}" ] || (cd "$home" && eval "$3")
+  where=$home/$2
+  dir=$(new_folder "$1")
+  if HOME=$home XDG_DATA_HOME=$home/data XDG_PICTURES_DIR= XDG_CONFIG_HOME= start_game "$dir"; then
+    sleep 0.5
+    tap F12
+    for _ in $(seq 30); do
+      grep -q "screenshot saved" "$dir/out.txt" && break
+      sleep 0.1
+    done
+    tap Escape
+    wait_exit 5
+    pic=$(ls "$where"/zanthor-*.png 2>/dev/null | head -1)
+    if [ -n "$pic" ] && grep -q "screenshot saved to $pic" "$dir/out.txt" &&
+      ! ls "$dir"/zanthor-*.png >/dev/null 2>&1; then
+      pass "F12 $4: $(sed -n 's/^zanthor: screenshot saved to //p' "$dir/out.txt" | sed "s|$home|~|g")"
+    else
+      fail "F12 $4: nothing in $where ($(cat "$dir/out.txt"))"
+    fi
+  fi
+}
+f12_into no-pictures Pictures "" "without ~/Pictures makes it"
+f12_into blocked-pictures data/zanthor "echo a file > Pictures" "where ~/Pictures cannot be made"
+grep -q "the pictures folder .* cannot be made" "$dir/out.txt" ||
+  fail "F12 into the data folder does not say why ($(cat "$dir/out.txt"))"
+
 # --- the close button on the title --------------------------------------------------------
 if [ "$have_close" = yes ]; then
   dir=$(new_folder close-title)

@@ -54,6 +54,8 @@ class HeadlessPlatform : public Platform {
   // After the run: false, with what went wrong in `unfinished`, when a screenshot was asked
   // for a step the run never reached or could not be written, or the key log could not be.
   bool Finish(std::string& unfinished);
+  // Why the first write of the trace that failed did (empty while none has).
+  const std::string& TraceError() const { return trace_error_; }
 
  private:
   bool ScreenshotPending() const;
@@ -75,6 +77,7 @@ class HeadlessPlatform : public Platform {
   KeyLogFile key_log_;
   uint64_t step_ = 1;
   bool screenshot_failed_ = false;
+  std::string trace_error_;
 };
 
 }  // namespace zanthor

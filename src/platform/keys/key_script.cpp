@@ -149,18 +149,20 @@ KeyLogFile::~KeyLogFile() {
 }
 
 void KeyLogFile::EndStep() {
-  if (file_ && log_.EndStep(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) {
-    failed_ = true;
-  }
+  if (file_ && log_.EndStep(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) Failed();
+}
+
+void KeyLogFile::Failed() {
+  if (error_.empty()) error_ = std::strerror(errno);  // why, as it is known now
 }
 
 bool KeyLogFile::Finish(std::string& error) {
   if (!file_) return true;
-  if (log_.Finish(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) failed_ = true;
-  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
+  if (log_.Finish(line_) && std::fprintf(file_, "%s\n", line_.c_str()) < 0) Failed();
+  if (std::fflush(file_) != 0 || std::ferror(file_)) Failed();
   file_ = nullptr;
-  if (failed_) error = std::strerror(errno);
-  return !failed_;
+  error = error_;
+  return error_.empty();
 }
 
 }  // namespace zanthor

@@ -86,10 +86,12 @@ class KeyLogFile {
   bool Finish(std::string& error);
 
  private:
+  void Failed();
+
   std::FILE* file_;
   KeyLog log_;
   std::string line_;
-  bool failed_ = false;
+  std::string error_;  // why the first write that failed did
 };
 
 }  // namespace zanthor

@@ -176,7 +176,10 @@ RecordStore::Outcome RecordStore::SaveAt(const std::string& path, uint8_t (&byte
   RecordFile file;
   if (!file.Open(path, RecordFile::Mode::ReadWrite, error)) return Outcome::Failed;
   const bool made_here = file.created() || made_empty_ == path;
-  if (file.TakeLock(kLockWaitMs, lock_wait_ ? lock_wait_ : SleepFor) == RecordFile::Lock::Held) {
+  // Once a save has waited in vain, the program holding the lock keeps it long: the next
+  // saves try once, and so cost the game nothing, until one has it again.
+  const uint32_t wait_ms = unsaved_.empty() ? kLockWaitMs : 0;
+  if (file.TakeLock(wait_ms, lock_wait_ ? lock_wait_ : SleepFor) == RecordFile::Lock::Held) {
     error = "it is locked by another program";
     return Outcome::Locked;
   }

@@ -18,7 +18,7 @@
 // the file again: the game decides from what it holds now what to write (two copies of the
 // game in one folder keep the higher high score). A lock held elsewhere is waited for a
 // little (kLockWaitMs, the window answering meanwhile); when it is still held the file is
-// left alone, and the record waits in memory for the next save.
+// left alone, and the record waits in memory for the next save, which tries at once.
 #pragma once
 
 #include <cstdint>
