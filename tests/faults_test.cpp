@@ -90,7 +90,8 @@ struct Child {
   fs::path err;
 };
 
-// Starts the program (or any command) with XDG_DATA_HOME set, and the variables of `env`
+// Starts the program (or any command) with XDG_DATA_HOME set (unset when empty), and the
+// variables of `env`
 // ("NAME=VALUE" sets one, "NAME" takes it away). With `deny_writes`, a child of root gives
 // up the capabilities that override file permissions, so that read-only files and folders
 // are read-only to it as well.
@@ -105,7 +106,7 @@ Child Start(const std::vector<std::string>& args, const fs::path& xdg, bool deny
     for (const std::string& change : env) keep &= !named(*e, change.substr(0, change.find('=')));
     if (keep) env_strings.emplace_back(*e);
   }
-  env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
+  if (!xdg.empty()) env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
   for (const std::string& change : env) {
     if (change.find('=') != std::string::npos) env_strings.push_back(change);
   }
@@ -503,6 +504,23 @@ INSTANTIATE_TEST_SUITE_P(
         InTheWay{"Folder", [](const fs::path& r, const fs::path&) { fs::create_directory(r); },
                  [](const fs::path& r, const fs::path&) { EXPECT_TRUE(fs::is_directory(r)); }}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// With neither XDG_DATA_HOME nor HOME there is no user data folder: a record that cannot be
+// kept says so in words.
+TEST(NoUserDataFolder, IsSaidInWords) {
+  Place place("no-data-home");
+  fs::create_directory(place.game / "vorx.dat");
+  const Exit e = Finish(Start(place.Args(place.script("1 ctrl\n20\n")), "", false,
+                              place.base / "stderr.txt", {"HOME"}));
+  ASSERT_TRUE(e.exited);
+  EXPECT_EQ(e.status, 0) << e.err;
+  const auto lines = ErrorLines(e);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_EQ(lines[0], "zanthor: the record file cannot be kept (" +
+                          (place.game / "vorx.dat").string() +
+                          ": Is a directory; no user data folder: neither "
+                          "XDG_DATA_HOME nor HOME names a folder); playing on without it");
+}
 
 // A FIFO in place of a file the game reads never holds it up: a picture stops it with a
 // message naming the file, the tune leaves it silent.

@@ -298,6 +298,29 @@ else
 fi
 rm -rf "$appdata"
 
+# An output that is a device, or one of the run's own files under another spelling (Windows'
+# names know no case), is refused before anything is written: one line, status 2.
+dir=$WORK/outputs
+mkdir -p "$dir"
+cp "$LINUX"/{vorx.bmp,vorxm.bmp,back.bmp,black.bmp} "$dir/"
+printf '1 ctrl\n5\n' >"$dir/keys"
+for output in "--screenshot|2:COM1|names a device" "--trace|nul.txt|names a device" \
+  "--record|$(win "$dir")\\BACK.BMP|would write over a file of the game" \
+  "--trace|$(win "$dir")/vorx.dat|would write over the record"; do
+  IFS='|' read -r option value says <<<"$output"
+  set +e
+  "$WINE" "$EXE" --headless --folder "$(win "$dir")" --input "$(win "$dir/keys")" \
+    "$option" "$value" >"$dir/out.txt" 2>&1
+  status=$?
+  set -e
+  if [ "$status" = 2 ] && [ "$(grep -c . "$dir/out.txt")" = 1 ] && grep -q "$says" "$dir/out.txt" &&
+    [ ! -e "$dir/vorx.dat" ] && cmp -s "$dir/back.bmp" "$LINUX/back.bmp"; then
+    pass "$option $value is refused before anything is written"
+  else
+    fail "$option $value: status $status: $(cat "$dir/out.txt")"
+  fi
+done
+
 # A player's folder may be named in any language: the program with its data and fonts in a
 # folder of Japanese and accented letters and spaces plays a golden script as Linux does,
 # with the record beside it.

@@ -44,9 +44,9 @@ class RecordFile {
   // `wait`, for up to `wait_ms`. On Linux it is both kinds of lock, flock and fcntl's (an
   // open file's own), so that a holder of either kind keeps the save out and sees it.
   Lock TakeLock(uint32_t wait_ms, const LockWait& wait);
-  // Removes the file when it holds less than a whole record and its name still names it:
-  // a file the game made and could not write (empty, or cut short by a full disk) is not
-  // left behind.
+  // A file that holds less than a whole record is closed, and removed when its name still
+  // names it: a file the game made and could not write (empty, or cut short by a full disk)
+  // is not left behind.
   void RemoveIfShort();
 
  private:

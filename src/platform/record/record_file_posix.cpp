@@ -141,6 +141,8 @@ void RecordFile::RemoveIfShort() {
       named.st_ino == open_file.st_ino) {
     unlink(path_.c_str());
   }
+  close(Fd(file_));  // the lock goes with it
+  file_ = -1;
 }
 
 std::string UserDataFolder() {

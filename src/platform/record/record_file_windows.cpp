@@ -144,7 +144,15 @@ void RecordFile::RemoveIfShort() {
       open_file.nFileSizeHigh != 0 || open_file.nFileSizeLow >= 8) {
     return;
   }
-  // The name opened again, for the right to delete it, and only when it is the same file.
+  // Closed first, so that it is gone when this returns; the name opened again, for the right
+  // to delete it, and only when it is the same file.
+  if (locked_) {
+    OVERLAPPED o = At(uint64_t{kLockOffsetHigh} << 32);
+    UnlockFileEx(AsHandle(file_), 0, kLockLength, 0, &o);
+    locked_ = false;
+  }
+  CloseHandle(AsHandle(file_));
+  file_ = -1;
   std::wstring wide;
   if (!Widen(path_, wide)) return;
   const HANDLE h = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,

@@ -87,7 +87,7 @@ void RecordStore::Note(const std::string& record, bool moved) {
   if (kept.empty()) {
     RemoveRegularFile(NotePath());
   } else {
-    ReplaceFile(NotePath(), kept, error);
+    ReplaceFileContents(NotePath(), kept, error);
   }
 }
 

@@ -51,7 +51,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken, 
 // Puts `bytes` in place of what the path holds, in one step: a new file beside it, written
 // whole and then renamed over it, so that a reader (or a crash) sees the old file or the new
 // one. A link of the name is replaced, never followed.
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error);
 
 // Removes the path when it is a regular file (not through a link); false otherwise.
 bool RemoveRegularFile(const std::string& path);

@@ -143,7 +143,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
   return ok;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
   const std::string fresh = path + ".new";
   bool taken = false;
   if (!WriteNewFile(fresh, bytes, taken, error)) {

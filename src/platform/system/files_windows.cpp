@@ -204,7 +204,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
   return ok;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
   const std::string fresh = path + ".new";
   std::wstring wide_fresh, wide_path;
   if (!Widen(fresh, wide_fresh) || !Widen(path, wide_path)) {
