@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "app/app.h"
@@ -121,10 +120,12 @@ TEST(GameFiles, AreEveryFileTheGameOpens) {
       HeadlessPlatform::OpenChannel(channel, path);
     }
     uint32_t SendMusicCommand(const char* command, char* reply, uint32_t length) override {
-      std::smatch file;
+      // "open "FOLDER\bgm.mid" type sequencer alias ...": the name after the last backslash.
       const std::string text = command;
-      if (std::regex_search(text, file, std::regex(R"(\\[A-Za-z0-9_-]+\.mid)"))) {
-        opened.insert(file.str());
+      const size_t end = text.find(".mid");
+      const size_t from = text.rfind('\\', end);
+      if (end != std::string::npos && from != std::string::npos) {
+        opened.insert(text.substr(from, end + 4 - from));
       }
       return HeadlessPlatform::SendMusicCommand(command, reply, length);
     }
