@@ -21,7 +21,8 @@
 #   peak memory in play     ZANTHOR's <= Kobo's;
 #   the page's round        all of Chromium's processes <= 1.5 x its floor (a bare canvas
 #                           of the game's size changing 60 times a second), both measured
-#                           by bench/web_budget.js in one run, when WEB_DIR holds a build.
+#                           by one run of bench/web_budget.js, WEB_RUNS times (3; the median
+#                           of the runs' ratios), when WEB_DIR holds a build.
 #   bench/peers.sh [BUILD_DIR [WEB_DIR]]          (default: build build-web)
 #   RUNS=9 PRESSES=200 bench/peers.sh build
 #   AUDIO=pulse bench/peers.sh      (both on a PulseAudio server of our own with a null sink;
@@ -188,16 +189,25 @@ elif [ ! -e "$web_dir/zanthor.wasm" ]; then
 elif ! command -v node >/dev/null || ! command -v chromium >/dev/null; then
   echo "goal: the page's round ≤ 1.5 × its floor: not measured: needs node and chromium"
 else
-  LOADS=${LOADS:-3} ROUND_S=${WEB_ROUND_S:-15} node "$web" "$web_dir" >"$WORK/web.txt" 2>&1 || {
-    echo "peers: bench/web_budget.js failed:" >&2
-    tail -n 5 "$WORK/web.txt" >&2
-    exit 1
-  }
-  grep -E '^(round|floor):' "$WORK/web.txt"
-  page=$(sed -n 's/^round:.*all of Chromium \([0-9.]*\) %.*/\1/p' "$WORK/web.txt")
-  floor=$(sed -n 's/^floor:.*all of Chromium \([0-9.]*\) %.*/\1/p' "$WORK/web.txt")
-  awk -v p="$page" -v f="$floor" 'BEGIN {
-    r = p / f
-    printf "goal: the page'\''s round ≤ 1.5 × its floor: %s (all of Chromium %.1f %% of a core, its floor %.1f %%: ratio %.2f, at most 1.5)\n",
-      r <= 1.5 ? "met" : "not met", p, f, r }'
+  # The round and its floor, measured one after the other by one run of web_budget.js, and
+  # that WEB_RUNS times: the ratio is the median of the runs' ratios.
+  : >"$WORK/web.ratios"
+  for n in $(seq "${WEB_RUNS:-3}"); do
+    LOADS=${LOADS:-1} ROUND_S=${WEB_ROUND_S:-15} node "$web" "$web_dir" >"$WORK/web.txt" 2>&1 || {
+      echo "peers: bench/web_budget.js failed:" >&2
+      tail -n 5 "$WORK/web.txt" >&2
+      exit 1
+    }
+    page=$(sed -n 's/^round:.*all of Chromium \([0-9.]*\) %.*/\1/p' "$WORK/web.txt")
+    floor=$(sed -n 's/^floor:.*all of Chromium \([0-9.]*\) %.*/\1/p' "$WORK/web.txt")
+    echo "the page, run $n: a round $page % of a core (all of Chromium's processes), its floor $floor %"
+    [ -n "${VERBOSE:-}" ] && grep -E '^(round|floor):' "$WORK/web.txt" | sed 's/^/  /'
+    awk -v p="$page" -v f="$floor" 'BEGIN { if (f > 0) printf "%.4f %s %s\n", p / f, p, f }' \
+      >>"$WORK/web.ratios"
+  done
+  sort -g "$WORK/web.ratios" | awk '{ r[NR] = $1; p[NR] = $2; f[NR] = $3 }
+    END {
+      m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+      printf "goal: the page'\''s round ≤ 1.5 × its floor: %s (ratio %.2f, the median of %d runs (%.2f–%.2f), at most 1.5)\n",
+        m <= 1.5 ? "met" : "not met", m, NR, r[1], r[NR] }'
 fi
