@@ -137,17 +137,18 @@ for k in start moved; do
   "$NATIVE/zanthor" --headless --folder "$WORK/title" --input "$WORK/title/$k.keys" \
     --screenshot "62:$WORK/title/$k.png" >/dev/null 2>&1 || fail "the Linux build made no $k screenshot"
 done
-# The replay's script, served beside the page (a copy in the served folder's own "tests"
-# folder would be left behind; the server serves this one under /work/).
-cp "$SOURCE/tests/fixtures/golden/round_clear.keys" "$WORK/replay.keys"
+# The replay's script, served beside the page under /work/ from a folder that holds nothing
+# else (the browser's profile stays unserved).
+mkdir -p "$WORK/served"
+cp "$SOURCE/tests/fixtures/golden/round_clear.keys" "$WORK/served/replay.keys"
 mkdir -p "$WORK/replay"
 for f in vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid; do
   cp "$NATIVE/$f" "$WORK/replay/"
 done
-"$NATIVE/zanthor" --headless --folder "$WORK/replay" --input "$WORK/replay.keys" \
+"$NATIVE/zanthor" --headless --folder "$WORK/replay" --input "$WORK/served/replay.keys" \
   --trace "$WORK/replay/trace.jsonl" >/dev/null 2>&1 || fail "the Linux build made no replay trace"
 
-python3 "$SOURCE/tools/web/serve.py" --root "$WEB" --extra "$WORK" --port-file "$WORK/port" --quiet \
+python3 "$SOURCE/tools/web/serve.py" --root "$WEB" --extra "$WORK/served" --port-file "$WORK/port" --quiet \
   >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 for _ in $(seq 100); do
