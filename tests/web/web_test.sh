@@ -243,6 +243,58 @@ for line in "${FAULTS[@]}"; do
   [ "$ok" = no ] || pass "$c: Node.js ends as Linux does (status $(cat "$w/status"): $(head -c 120 "$w/err.txt" | head -n 1))"
 done
 
+# --- Node.js: two copies in one folder keep the higher high score -----------------------------
+# A copy that read the record before another copy saved a high score keeps that score when it
+# saves at its own end, as on Linux (every save reads the file again). The first copy's trace
+# goes to a FIFO that is read up to its first line and then left: the copy waits there, its
+# record read, while the second plays a game that ends with a high score (wrap_pass: 300);
+# read on, it plays to its end and saves.
+two_copies() { # two_copies SIDE PROGRAM...
+  local side=$1
+  shift
+  local dir=$WORK/two-copies
+  local play=$dir/play trace step waiting
+  rm -rf "$play" "$dir/xdg"
+  mkdir -p "$play"
+  for f in "${DATA_FILES[@]}"; do cp "$NATIVE/$f" "$play/"; done
+  printf '2000\n' >"$dir/idle.keys"
+  rm -f "$dir/trace.fifo"
+  mkfifo "$dir/trace.fifo"
+  XDG_DATA_HOME=$dir/xdg HOME=$dir timeout 120 "$@" --headless --folder "$play" \
+    --input "$dir/idle.keys" --trace "$dir/trace.fifo" 2>"$dir/$side-first.txt" &
+  waiting=$!
+  exec {trace}<"$dir/trace.fifo"
+  IFS= read -r step <&"$trace" || true
+  local game=$SOURCE/tests/fixtures/golden/wrap_pass.keys
+  local args
+  read -ra args <<<"$(sed -n 's/^# args: //p' "$game")"
+  XDG_DATA_HOME=$dir/xdg HOME=$dir timeout 60 "$@" --headless --folder "$play" --input "$game" \
+    "${args[@]}" >/dev/null 2>"$dir/$side-second.txt" || true
+  od -An -tx1 "$play/vorx.dat" | tr -d ' \n' >"$dir/$side-between"
+  cat <&"$trace" >/dev/null
+  exec {trace}<&-
+  set +e
+  wait "$waiting"
+  echo $? >"$dir/$side-status"
+  set -e
+  od -An -tx1 "$play/vorx.dat" | tr -d ' \n' >"$dir/$side-record"
+  [ -n "$step" ] || echo "no first step" >>"$dir/$side-first.txt"
+}
+two_copies native "$NATIVE/zanthor"
+two_copies node "$NODE" "$WEB/zanthor-headless.js"
+d=$WORK/two-copies
+for side in native node; do
+  # The speed is the last saver's (0), the high score the higher (300 = 0x12c).
+  if [ "$(cat "$d/$side-between")" != 000000002c010000 ] || [ "$(cat "$d/$side-status")" != 0 ] ||
+    [ -s "$d/$side-first.txt" ] || [ -s "$d/$side-second.txt" ]; then
+    fail "two copies ($side): the second left $(cat "$d/$side-between"), the first ended with status $(cat "$d/$side-status"): $(cat "$d/$side-first.txt" "$d/$side-second.txt" | head -c 300)"
+  elif [ "$(cat "$d/$side-record")" != 000000002c010000 ]; then
+    fail "two copies ($side): the copy that read the record before the other saved left $(cat "$d/$side-record"), not 000000002c010000"
+  else
+    pass "two copies ($side): the copy that read the record before the other saved keeps its high score"
+  fi
+done
+
 # --- Chromium: the page ---------------------------------------------------------------------
 # The first title screenshot on Linux, for the page's own to be held against.
 mkdir -p "$WORK/title"
