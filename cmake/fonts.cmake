@@ -1,12 +1,12 @@
 # The font files that come with the game where there is no fontconfig (Windows, the browser):
-# the target `fonts` writes ${CMAKE_BINARY_DIR}/fonts/ with
+# the target `fonts` writes ${PROJECT_BINARY_DIR}/fonts/ with
 #   URWBookman-Demi.otf, URWBookman-Light.otf  Debian's URW Bookman, whole
 #   zanthor-pmincho.ttf, zanthor-pgothic.ttf   Debian's IPAPMincho and IPAPGothic, cut down to
 #                                              what the game shows (tools/fonts/subset_font.py)
 #   README.txt, licences/                      what they are, and their licences
 # from Debian's packages fonts-urw-base35, fonts-ipafont-mincho and fonts-ipafont-gothic, with
 # python3-fonttools.
-set(ZANTHOR_FONT_FOLDER ${CMAKE_BINARY_DIR}/fonts)
+set(ZANTHOR_FONT_FOLDER ${PROJECT_BINARY_DIR}/fonts)
 
 function(zanthor_find_font variable file package)
   # The build machine's own files, also in a cross build (whose search is kept to the
@@ -30,7 +30,7 @@ if(NOT ZANTHOR_FONT_PYTHON OR ZANTHOR_FONTTOOLS_MISSING)
   message(FATAL_ERROR "Cutting the fonts down needs fontTools: install Debian's python3-fonttools")
 endif()
 
-set(subset ${CMAKE_SOURCE_DIR}/tools/fonts/subset_font.py)
+set(subset ${PROJECT_SOURCE_DIR}/tools/fonts/subset_font.py)
 set(out ${ZANTHOR_FONT_FOLDER})
 set(ZANTHOR_FONT_FILES
   ${out}/URWBookman-Demi.otf ${out}/URWBookman-Light.otf
@@ -44,12 +44,12 @@ add_custom_command(
           IPAPMincho ZanthorPMincho "IPA P明朝" "Zanthor P明朝"
   COMMAND ${ZANTHOR_FONT_PYTHON} ${subset} ${ZANTHOR_FONT_IPA_GOTHIC} ${out}/zanthor-pgothic.ttf
           IPAPGothic ZanthorPGothic "IPA Pゴシック" "Zanthor Pゴシック"
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/fonts-README.txt ${out}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/fonts-README.txt ${out}/README.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-urw-base35/copyright
           ${out}/licences/URW-base35.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-ipafont-mincho/copyright
           ${out}/licences/IPA-Font-License.txt
-  DEPENDS ${subset} ${CMAKE_SOURCE_DIR}/data/fonts-README.txt ${ZANTHOR_FONT_BOOKMAN_DEMI}
+  DEPENDS ${subset} ${PROJECT_SOURCE_DIR}/data/fonts-README.txt ${ZANTHOR_FONT_BOOKMAN_DEMI}
           ${ZANTHOR_FONT_BOOKMAN_LIGHT} ${ZANTHOR_FONT_IPA_MINCHO} ${ZANTHOR_FONT_IPA_GOTHIC}
   COMMENT "Cutting the fonts down to what the game shows"
   VERBATIM)

@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
-#include "sound/tune_synth.h"
 #include "busy_playfield.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 #include "test_support.h"
 
 // ------------------------------------------------------------------ counting allocator
@@ -242,7 +242,7 @@ TEST_P(AllocTest, BusyFramesAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, AllocTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithTrace" : "NoTrace"; });
+                         [](const auto& test_info) { return test_info.param ? "WithTrace" : "NoTrace"; });
 
 TEST(TuneSynthAllocations, RenderAllocatesNothing) {
   std::ifstream in(std::filesystem::path(ZANTHOR_BUILD_DIR) / "bgm.mid", std::ios::binary);

@@ -1,7 +1,7 @@
 // The tile blitter, sprites and draw lists, on the real sheets.
 #include <gtest/gtest.h>
 
-#include "render/raster.h"
+#include "lib/surfaces/raster.h"
 #include "test_support.h"
 
 namespace zanthor {

@@ -1,6 +1,6 @@
 // How the window picks its way of drawing: an OpenGL drawn by the processor is passed over
 // for software drawing, a graphics card's is kept; the user's renderer setting decides.
-#include "platform/sdl/drawing_choice.h"
+#include "platform/sdl/window/drawing_choice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

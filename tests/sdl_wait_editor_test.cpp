@@ -1,7 +1,7 @@
 // Editing the speed box: what may be typed, and the caret's moves.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/wait_editor.h"
+#include "platform/sdl/window/wait_editor.h"
 
 namespace zanthor {
 namespace {

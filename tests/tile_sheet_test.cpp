@@ -1,13 +1,13 @@
 // Drawing tiles as runs of their coloured pixels, or over the box that can change, gives
 // the pixels of the mask OR'ed on and the colours AND'ed on, and the erase takes back
 // every pixel a draw changed.
-#include "render/tile_sheet.h"
+#include "lib/surfaces/tile_sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "render/raster.h"
+#include "lib/surfaces/raster.h"
 
 namespace zanthor {
 namespace {
@@ -110,7 +110,9 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
         for (int y = 0; y < target.height; ++y) {
           for (int x = 0; x < target.width; ++x) {
             const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-            if (!inside) ASSERT_EQ(target.At(x, y), background.At(x, y)) << x << "," << y;
+            if (!inside) {
+              ASSERT_EQ(target.At(x, y), background.At(x, y)) << x << "," << y;
+            }
           }
         }
         sheet.Restore(target, background, drawn);

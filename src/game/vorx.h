@@ -8,14 +8,14 @@
 #include <span>
 #include <string>
 
-#include "game/fixed_array.h"
-#include "game/text.h"
 #include "game/trace.h"
+#include "lib/base/fixed_array.h"
+#include "lib/base/text.h"
+#include "lib/surfaces/display_surface.h"
+#include "lib/surfaces/raster.h"
+#include "lib/surfaces/surface.h"
+#include "lib/window/layout.h"
 #include "platform/platform.h"
-#include "render/display_surface.h"
-#include "render/layout.h"
-#include "render/raster.h"
-#include "render/surface.h"
 
 namespace zanthor {
 

@@ -60,15 +60,12 @@ new_folder() {
 }
 
 # start_game FOLDER [ARGS...]: starts the game and waits for its window (WID).
-WID=
 start_game() {
   local dir=$1
   shift
   "$GAME" --folder "$dir" "$@" >"$dir/out.txt" 2>&1 &
   GAME_PID=$!
-  WID=$(timeout 10 xdotool search --sync --onlyvisible --pid "$GAME_PID" --name '^ZANTHOR$' |
-    head -1) || true
-  if [ -z "$WID" ]; then
+  if ! find_window 10; then
     fail "no window appeared ($(cat "$dir/out.txt"))"
     return 1
   fi
