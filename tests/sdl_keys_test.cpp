@@ -2,8 +2,8 @@
 // recording of what the game's key queries saw.
 #include <gtest/gtest.h>
 
-#include "platform/key_script.h"
-#include "platform/sdl/key_state.h"
+#include "platform/keys/key_script.h"
+#include "platform/sdl/input/key_state.h"
 
 namespace zanthor {
 namespace {

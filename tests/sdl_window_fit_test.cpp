@@ -1,7 +1,7 @@
 // The picture's place in windows of any size, the first window's size, and mouse mapping.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window_fit.h"
+#include "lib/window/window_fit.h"
 
 namespace zanthor {
 namespace {
