@@ -518,7 +518,7 @@ TEST(NoUserDataFolder, IsSaidInWords) {
   ASSERT_EQ(lines.size(), 1u) << e.err;
   EXPECT_EQ(lines[0], "zanthor: the record file cannot be kept (" +
                           (place.game / "vorx.dat").string() +
-                          ": Is a directory; no user data folder: neither "
+                          ": it is not a regular file; no user data folder: neither "
                           "XDG_DATA_HOME nor HOME names a folder); playing on without it");
 }
 

@@ -95,7 +95,7 @@ TEST_F(OutputsTest, NoOutputMayBeAFileTheRunReadsOrKeeps) {
     options.input = script.string();
     options.soundfont = soundfont.string();
     options.trace = c.trace;
-    options.record = c.key_log;
+    options.key_log = c.key_log;
     for (const std::string& s : c.screenshots) options.screenshots.push_back({5, s});
     std::string error;
     const bool ok = CheckOutputs(options, places, error);

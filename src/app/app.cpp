@@ -67,8 +67,8 @@ bool CheckOutputs(const Options& options, const RunPlaces& places, std::string& 
   };
   std::vector<Output> outputs;
   if (!options.trace.empty()) outputs.push_back({"--trace " + options.trace, options.trace});
-  if (!options.record.empty()) {
-    outputs.push_back({"--record " + options.record, options.record});
+  if (!options.key_log.empty()) {
+    outputs.push_back({"--record " + options.key_log, options.key_log});
   }
   for (const Screenshot& s : options.screenshots) {
     outputs.push_back({"--screenshot " + std::to_string(s.step) + ":" + s.file, s.file});
@@ -233,7 +233,7 @@ int RunWindow(const Options& options) {
   RunPlaces places;
   RunInput in;
   if (const int refused = PrepareRun(options, places, in); refused != 0) return refused;
-  if (!options.record.empty() && !OpenOutput(in.key_log, options.record)) return 1;
+  if (!options.key_log.empty() && !OpenOutput(in.key_log, options.key_log)) return 1;
   std::string error;
   std::unique_ptr<Platform> platform = OpenSdlPlatform(
       in.replay ? &in.script : nullptr, in.key_log.file(), SoundfontOf(options), error);
@@ -261,7 +261,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   RunInput in;
   if (const int refused = PrepareRun(options, places, in); refused != 0) return refused;
   OutputFile trace;
-  if ((!options.record.empty() && !OpenOutput(in.key_log, options.record)) ||
+  if ((!options.key_log.empty() && !OpenOutput(in.key_log, options.key_log)) ||
       (!options.trace.empty() && !OpenOutput(trace, options.trace))) {
     in.key_log.Discard();
     trace.Discard();

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/record/record_storage.h"
+
 namespace zanthor {
 namespace {
 
@@ -173,6 +175,9 @@ bool RecordStore::Load(RecordBytes& out, Merge merge) {
 
 RecordStore::Outcome RecordStore::SaveAt(const std::string& path, uint8_t (&bytes)[8], Merge merge,
                                          std::string& error) {
+  // Where the file only copies a storage that others write too (the page's, shared by its
+  // tabs), that storage is held for the save and the file read in from it again first.
+  const RecordStorageHold storage(path);
   RecordFile file;
   if (!file.Open(path, RecordFile::Mode::ReadWrite, error)) return Outcome::Failed;
   const bool made_here = file.created() || made_empty_ == path;

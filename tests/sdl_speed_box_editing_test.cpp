@@ -1,7 +1,7 @@
 // Editing the speed box: what may be typed, and the caret's moves.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window/wait_editor.h"
+#include "platform/sdl/window/speed_box_editing.h"
 
 namespace zanthor {
 namespace {
@@ -16,7 +16,7 @@ struct Edit {
   size_t caret_after;
 };
 
-void Apply(WaitEditor& e, Text& text, std::string_view keys) {
+void Apply(SpeedBoxEditing& e, Text& text, std::string_view keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     switch (keys[i]) {
       case '<':
@@ -49,7 +49,7 @@ void Apply(WaitEditor& e, Text& text, std::string_view keys) {
   }
 }
 
-TEST(WaitEditor, EditsAsAOneLineBox) {
+TEST(SpeedBoxEditing, EditsAsAOneLineBox) {
   const Edit cases[] = {
       {"0", 1, "B\"25\"", "25", 2},
       {"10", 2, "\"5\"", "105", 3},
@@ -61,7 +61,7 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
       {"123", 3, "D", "123", 3},  // nothing after the caret
       {"123", 0, "B", "123", 0},  // nothing before it
       {"123", 2, "BB", "3", 0},
-      {"5", 1, "\"a-x 2\"", "52", 2},  // only digits are taken
+      {"5", 1, "\"a-x 2\"", "52", 2},   // only digits are taken
       {"12", 2, "\",5\"", "12.5", 4},   // a comma is the decimal point
       {"1.2", 3, "\",5\"", "1.25", 4},  // and a second one is left out like a second point
       {"2.5", 3, "\".5\"", "2.55", 4},  // a second point is left out
@@ -75,7 +75,7 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
   for (const Edit& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.start << "\" at " << c.caret << ": " << c.keys);
     Text text(c.start);
-    WaitEditor editor;
+    SpeedBoxEditing editor;
     editor.Focus(text);
     EXPECT_EQ(editor.Caret(text), text.size());
     editor.PlaceCaret(text, c.caret);  // placing the caret ends the selection
@@ -85,27 +85,25 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
   }
 }
 
-TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
+TEST(SpeedBoxEditing, TheFocusSelectsTheTextSoTypingReplacesIt) {
   struct Case {
     const char* start;
     const char* keys;
     const char* text;
     size_t caret;
   } cases[] = {
-      {"0", "\"5\"", "5", 1},        // Tab, then 5: "5", not "05"
-      {"120", "\"x\"", "120", 3},    // a character that cannot go in leaves the selection
-      {"120", "\"x3\"", "3", 1},     // until one that can
-      {"120", "B", "", 0},           // Backspace and Delete take the selection away
-      {"120", "D", "", 0},
-      {"120", "<\"5\"", "5120", 1},  // an arrow ends the selection at its near end
-      {"120", ">\"5\"", "1205", 4},
-      {"120", "H\"5\"", "5120", 1},
-      {"", "\"7\"", "7", 1},
+      {"0", "\"5\"", "5", 1},      // Tab, then 5: "5", not "05"
+      {"120", "\"x\"", "120", 3},  // a character that cannot go in leaves the selection
+      {"120", "\"x3\"", "3", 1},   // until one that can
+      {"120", "B", "", 0},         // Backspace and Delete take the selection away
+      {"120", "D", "", 0},          {"120", "<\"5\"", "5120", 1},  // an arrow ends the selection at
+                                                                   // its near end
+      {"120", ">\"5\"", "1205", 4}, {"120", "H\"5\"", "5120", 1}, {"", "\"7\"", "7", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.start << "\": " << c.keys);
     Text text(c.start);
-    WaitEditor editor;
+    SpeedBoxEditing editor;
     editor.Focus(text);
     EXPECT_EQ(editor.selected(text), text.size() > 0);
     Apply(editor, text, c.keys);
@@ -114,9 +112,9 @@ TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
   }
 }
 
-TEST(WaitEditor, TellsWhetherTheTextChanged) {
+TEST(SpeedBoxEditing, TellsWhetherTheTextChanged) {
   Text text("12");
-  WaitEditor editor;
+  SpeedBoxEditing editor;
   editor.Focus(text);
   editor.End(text);
   EXPECT_FALSE(editor.Type(text, "x"));
@@ -126,9 +124,9 @@ TEST(WaitEditor, TellsWhetherTheTextChanged) {
   EXPECT_EQ(text.view(), "12");
 }
 
-TEST(WaitEditor, FollowsATextTheGameChanged) {
+TEST(SpeedBoxEditing, FollowsATextTheGameChanged) {
   Text text("123456");
-  WaitEditor editor;
+  SpeedBoxEditing editor;
   editor.Focus(text);
   editor.End(text);
   text = "7";  // the game put the last valid value back
