@@ -22,6 +22,10 @@ endforeach()
 # main()'s end or the game's Esc end the program, with its status, as on the desktop.
 set(web_link -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sDISABLE_EXCEPTION_CATCHING=0)
 
+# What the page calls in its program (src/platform/sdl/page_calls_web.cpp): the scale rule
+# and the input SDL does not hear of itself. Named here, they are linked in and exported.
+target_sources(zanthor_sdl PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/sdl/page_calls_web.cpp)
+
 # --- The page's program. ---
 # What goes into its package: the generated data and the fonts' folder (with their licences).
 set(web_data vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp Extend.wav bomb.wav
@@ -43,6 +47,7 @@ target_link_options(zanthor PRIVATE ${web_link} -sENVIRONMENT=web -sASYNCIFY
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=zanthor_sdl_audio_needs
   -sASYNCIFY_STACK_SIZE=65536 -lidbfs.js -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  "-sEXPORTED_FUNCTIONS=['_main','_zanthor_fit_picture','_zanthor_touch_keys','_zanthor_gamepad','_zanthor_type_character','_zanthor_press_key']"
   "SHELL:--pre-js ${ZANTHOR_WEB_SOURCE}/web_pre.js" ${web_package})
 set_property(TARGET zanthor APPEND PROPERTY LINK_DEPENDS ${ZANTHOR_WEB_SOURCE}/web_pre.js
              ${ZANTHOR_WEB_SOURCE}/sdl_deps.js
@@ -52,19 +57,34 @@ foreach(name IN LISTS web_data)
 endforeach()
 add_dependencies(zanthor pictures sounds fonts)
 
-# --- The page: index.html with its script and the game's icon. ---
-set(web_page ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/page.js
-             ${CMAKE_BINARY_DIR}/zanthor-32.png ${CMAKE_BINARY_DIR}/zanthor-192.png)
+# --- The page: index.html with its script, manifest, service worker and the game's icons
+# (192 and 512 pixels, and one for launchers that cut it to their own shape), each named by
+# the build (cmake/web_site.cmake). ---
+set(web_icons ${CMAKE_BINARY_DIR}/zanthor-32.png ${CMAKE_BINARY_DIR}/zanthor-192.png
+              ${CMAKE_BINARY_DIR}/zanthor-512.png ${CMAKE_BINARY_DIR}/zanthor-maskable-512.png)
 add_custom_command(
-  OUTPUT ${web_page}
-  COMMAND ${CMAKE_COMMAND} -E copy ${ZANTHOR_WEB_SOURCE}/index.html ${ZANTHOR_WEB_SOURCE}/page.js
-          ${CMAKE_BINARY_DIR}
-  COMMAND ${ZANTHOR_HOST_TOOLS}/gen_icons ${CMAKE_BINARY_DIR} 32 192
-  DEPENDS ${ZANTHOR_WEB_SOURCE}/index.html ${ZANTHOR_WEB_SOURCE}/page.js host_tools
-          ${ZANTHOR_HOST_TOOLS}/gen_icons
-  COMMENT "The page and its icon"
+  OUTPUT ${web_icons}
+  COMMAND ${ZANTHOR_HOST_TOOLS}/gen_icons ${CMAKE_BINARY_DIR} 32 192 512
+  COMMAND ${ZANTHOR_HOST_TOOLS}/gen_icons --maskable ${CMAKE_BINARY_DIR} 512
+  DEPENDS host_tools ${ZANTHOR_HOST_TOOLS}/gen_icons
+  COMMENT "The page's icons"
+  VERBATIM)
+set(web_templates index.html page.js sw.js manifest.webmanifest)
+set(web_page "")
+set(web_sources "")
+foreach(name IN LISTS web_templates)
+  list(APPEND web_page ${CMAKE_BINARY_DIR}/${name})
+  list(APPEND web_sources ${ZANTHOR_WEB_SOURCE}/${name})
+endforeach()
+add_custom_command(
+  OUTPUT ${web_page} ${CMAKE_BINARY_DIR}/site-build.txt
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${ZANTHOR_WEB_SOURCE} -DSITE=${CMAKE_BINARY_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS ${web_sources} ${web_icons} $<TARGET_FILE:zanthor> ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+  COMMENT "The page, named by its build"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web_page})
+add_dependencies(web_page zanthor)
 
 # --- The same game for Node.js: the machine's files, no canvas (SDL's text painter only,
 # for the screenshots). WASM_ASYNC_COMPILATION=0: emscripten 3.1.6 would load the .wasm with
@@ -83,3 +103,6 @@ unset(web_link)
 unset(web_data)
 unset(web_package)
 unset(web_page)
+unset(web_icons)
+unset(web_templates)
+unset(web_sources)
