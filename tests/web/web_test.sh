@@ -129,17 +129,10 @@ printf '5\n' >"$WORK/title/title.keys"
 "$NATIVE/zanthor" --headless --folder "$WORK/title" --input "$WORK/title/title.keys" \
   --screenshot "1:$WORK/title/title.png" >/dev/null 2>&1 ||
   fail "the Linux build made no title screenshot"
-# The ship at a round's start, and moved a few frames to the left: where they differ is the
-# ship's box.
-printf '1 ctrl\n1 ctrl\n60\n' >"$WORK/title/start.keys"
-printf '1 ctrl\n1 ctrl\n57\n3 left\n' >"$WORK/title/moved.keys"
-for k in start moved; do
-  "$NATIVE/zanthor" --headless --folder "$WORK/title" --input "$WORK/title/$k.keys" \
-    --screenshot "62:$WORK/title/$k.png" >/dev/null 2>&1 || fail "the Linux build made no $k screenshot"
-done
 # The replay's script, served beside the page (a copy in the served folder's own "tests"
 # folder would be left behind; the server serves this one under /work/).
 cp "$SOURCE/tests/fixtures/golden/round_clear.keys" "$WORK/replay.keys"
+printf '1 ctrl\n2 sideways\n' >"$WORK/bad.keys"
 mkdir -p "$WORK/replay"
 for f in vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid; do
   cp "$NATIVE/$f" "$WORK/replay/"
@@ -160,9 +153,8 @@ done
 }
 set +e
 "$NODE" "$HERE/page_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
-  --work "$WORK" --title "$WORK/title/title.png" --replay-trace "$WORK/replay/trace.jsonl" \
-  --replay-folder "$WORK/replay" \
-  --ship-start "$WORK/title/start.png" --ship-moved "$WORK/title/moved.png"
+  --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" \
+  --replay-trace "$WORK/replay/trace.jsonl" --replay-folder "$WORK/replay"
 status=$?
 set -e
 [ "$status" = 0 ] || FAILED=1
