@@ -403,8 +403,8 @@
     const gap = 16;
     // Over the picture when a margin is too narrow for the control.
     const leftMargin = portrait ? width : left;
-    const overStick = !portrait && leftMargin < stickSize + gap;
-    const overFire = !portrait && rightMargin < fireSize + gap;
+    const overStick = !portrait && leftMargin < stickSize + 4;
+    const overFire = !portrait && rightMargin < fireSize + 4;
     controls.classList.toggle("over", overStick || overFire);
     const stickLeft = portrait || overStick ? gap : (leftMargin - stickSize) / 2;
     const fireLeft = portrait || overFire ? width - gap - fireSize

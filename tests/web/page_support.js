@@ -115,31 +115,44 @@ async function tap(page, at, holdMs = 60) {
 // --- the picture on the screen ---------------------------------------------------------------
 // The canvas's picture as the screen shows it, in the picture's own 626 x 448 pixels: each
 // picture pixel read at the middle of the device pixels it covers (at any scale of at least
-// 1, whole or not). `masked` marks the picture pixels under the page's own elements (its
-// buttons, controls, layers), which the comparisons leave out. A picture shrunk below its
-// own size is read at its nearest pixel (`shrunk`: compare with a neighbour's leeway).
+// 1, whole or not). Where the browser puts a canvas placed at a fraction of a CSS pixel is its
+// own affair: at the device pixels the page asked for, within one of them, or (Chromium's
+// emulated pixel ratios) with its edges at whole CSS pixels. The comparisons read the picture
+// each of these ways and take the reading that fits best. `masked` marks the
+// picture pixels under the page's own elements (its buttons, controls, layers), which the
+// comparisons leave out. A picture shrunk below its own size is read at its nearest pixel
+// (`shrunk`: compared with a neighbour's leeway).
 const OVERLAYS = ['bar', 'start', 'stick', 'fire', 'speed', 'message'];
+function sample(shot, p, dx, dy) {
+  const rgba = Buffer.alloc(WIDTH * HEIGHT * 4);
+  for (let y = 0; y < HEIGHT; y++) {
+    const sy = Math.max(0, Math.min(shot.height - 1, p.y + dy + Math.floor((y + 0.5) * p.h / HEIGHT)));
+    for (let x = 0; x < WIDTH; x++) {
+      const sx = Math.max(0, Math.min(shot.width - 1, p.x + dx + Math.floor((x + 0.5) * p.w / WIDTH)));
+      shot.rgba.copy(rgba, (y * WIDTH + x) * 4, (sy * shot.width + sx) * 4, (sy * shot.width + sx) * 4 + 4);
+    }
+  }
+  return rgba;
+}
 async function canvasPicture(page) {
   const info = await page.evaluate(`(() => {
-    const b = canvas.getBoundingClientRect();
     const over = ${JSON.stringify(OVERLAYS)}.map((id) => document.getElementById(id))
       .filter((e) => e && getComputedStyle(e).visibility !== 'hidden' &&
                      getComputedStyle(e).opacity !== '0')
       .map((e) => e.getBoundingClientRect().toJSON()).filter((r) => r.width > 0 && r.height > 0);
-    return {place: zanthorPage.place, ratio: devicePixelRatio,
-            css: {x: b.left, y: b.top, w: b.width, h: b.height}, over};
+    const b = canvas.getBoundingClientRect();
+    return {place: zanthorPage.place, ratio: devicePixelRatio, over,
+            css: {left: b.left, top: b.top, right: b.right, bottom: b.bottom}};
   })()`);
   const shot = decodePng(await page.screenshot());
   const p = info.place;
-  const out = { width: WIDTH, height: HEIGHT, rgba: Buffer.alloc(WIDTH * HEIGHT * 4),
-                masked: new Uint8Array(WIDTH * HEIGHT), shrunk: p.w < WIDTH, place: p, info };
-  for (let y = 0; y < HEIGHT; y++) {
-    const sy = Math.min(shot.height - 1, p.y + Math.floor((y + 0.5) * p.h / HEIGHT));
-    for (let x = 0; x < WIDTH; x++) {
-      const sx = Math.min(shot.width - 1, p.x + Math.floor((x + 0.5) * p.w / WIDTH));
-      shot.rgba.copy(out.rgba, (y * WIDTH + x) * 4, (sy * shot.width + sx) * 4, (sy * shot.width + sx) * 4 + 4);
-    }
-  }
+  const r = info.ratio, c = info.css;
+  const snapped = { x: Math.round(c.left) * r, y: Math.round(c.top) * r,
+                    w: (Math.round(c.right) - Math.round(c.left)) * r, h: (Math.round(c.bottom) - Math.round(c.top)) * r };
+  const out = { width: WIDTH, height: HEIGHT, rgba: sample(shot, p, 0, 0), shot,
+                masked: new Uint8Array(WIDTH * HEIGHT), shrunk: p.w < WIDTH, place: p, info,
+                places: snapped.x === p.x && snapped.w === p.w && snapped.y === p.y && snapped.h === p.h
+                  ? [p] : [p, snapped] };
   // The overlays, in picture pixels, a pixel wider all round.
   const toPicture = (v, along) => (v * info.ratio - (along === 'x' ? p.x : p.y)) * WIDTH / p.w;
   for (const r of info.over) {
@@ -159,13 +172,27 @@ function linuxPicture(file) {
 // How many picture pixels of `shown` (from canvasPicture) differ from `expected`, leaving out
 // the masked ones and the boxes in `leave` ({x, y, w, h}); the first one's place.
 function pictureDifference(shown, expected, leave = []) {
+  if (!shown.shot) return differenceOf(shown, shown.rgba, expected, leave);
+  let best = null;
+  for (const place of shown.places) {
+    for (const [dx, dy] of [[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1], [1, -1], [-1, 1]]) {
+      const rgba = place === shown.place && !dx && !dy ? shown.rgba : sample(shown.shot, place, dx, dy);
+      const d = differenceOf(shown, rgba, expected, leave);
+      if (!best || d.count < best.count) best = d;
+      if (d.count === 0) return d;
+    }
+  }
+  return best;
+}
+function differenceOf(shown, rgba, expected, leave) {
   // (A shrunk picture's pixel beside a box left out may show the box's own.)
   const m = shown.shrunk ? 1 : 0;
-  const left = (x, y) => shown.masked[y * WIDTH + x] ||
+  const masked = shown.masked || new Uint8Array(WIDTH * HEIGHT);
+  const left = (x, y) => masked[y * WIDTH + x] ||
     leave.some((b) => x >= b.x - m && x < b.x + b.w + m && y >= b.y - m && y < b.y + b.h + m);
-  const same = (o, x, y) => expected.rgba[o] === shown.rgba[(y * WIDTH + x) * 4] &&
-    expected.rgba[o + 1] === shown.rgba[(y * WIDTH + x) * 4 + 1] &&
-    expected.rgba[o + 2] === shown.rgba[(y * WIDTH + x) * 4 + 2];
+  const same = (o, x, y) => expected.rgba[o] === rgba[(y * WIDTH + x) * 4] &&
+    expected.rgba[o + 1] === rgba[(y * WIDTH + x) * 4 + 1] &&
+    expected.rgba[o + 2] === rgba[(y * WIDTH + x) * 4 + 2];
   let count = 0, first = null, compared = 0;
   for (let y = 0; y < HEIGHT; y++) {
     for (let x = 0; x < WIDTH; x++) {

@@ -156,6 +156,8 @@ set +e
   --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" \
   --replay-trace "$WORK/replay/trace.jsonl" --replay-folder "$WORK/replay"
 status=$?
+"$NODE" "$HERE/page_touch_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
+  --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" || status=1
 set -e
 [ "$status" = 0 ] || FAILED=1
 
