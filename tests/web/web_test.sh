@@ -22,7 +22,7 @@ for need in "$NATIVE/zanthor" "$NATIVE/zanthor_soak" "$WEB/zanthor-headless.js" 
     exit 1
   }
 done
-for tool in "$NODE" python3 chromium cmp; do
+for tool in "$NODE" python3 chromium cmp cmake Xvfb openbox; do
   command -v "$tool" >/dev/null || {
     echo "FAIL: $tool is not installed"
     exit 1
@@ -31,14 +31,18 @@ done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-web.XXXXXX")
 SERVER_PID=
+WM_PID=
 cleanup() {
   [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+  [ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null || true
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "${KEEP:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 . "$SOURCE/tests/e2e/checks.sh"
+. "$SOURCE/tests/e2e/xvfb.sh"
 
 # --- Node.js: the same game as Linux's ------------------------------------------------------
 # The golden key scripts, and long random games.
@@ -158,6 +162,20 @@ set +e
 status=$?
 "$NODE" "$HERE/page_touch_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
   --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" || status=1
+"$NODE" "$HERE/page_offline_test.js" --web "$WEB" --source "$SOURCE" --work "$WORK" || status=1
+# In Chromium's own window on a virtual X screen, with a window manager: fullscreen and the
+# window system's resizes for real.
+if start_xvfb "$WORK"; then
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  sleep 0.5
+  "$NODE" "$HERE/page_headed_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
+    --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" \
+    --screen 1280x1024 || status=1
+else
+  fail "no virtual X server for the page in a real window"
+  status=1
+fi
 set -e
 [ "$status" = 0 ] || FAILED=1
 
