@@ -138,9 +138,13 @@ async function main() {
     // page's and SDL's own).
     await page.evaluate(`window.keysSeen = [];
       addEventListener('keydown', (e) => keysSeen.push([e.key, e.defaultPrevented]))`);
+    const titleLock = await page.evaluate('zanthorPage.wakeLock');
     await page.press(' ', 80);
     const started = await page.waitFor('zanthorPage.inRound', 5000).catch(() => false);
     check(started && await page.evaluate('zanthorPage.audioState()') === 'running', 'Space starts a game, with its sound');
+    const awake = await page.waitFor('zanthorPage.wakeLock === "held"', 3000).catch(() => false);
+    check(awake && titleLock === 'none', 'the screen is kept on during the round (a wake lock), not on the title',
+          `${titleLock} on the title, ${await page.evaluate('zanthorPage.wakeLock')} in the round`);
     await sleep(1200);
     // Each time the game is held still, the picture before and after the change of size: the
     // same, the whole of it (not only what the game draws later), and the Linux build's.
@@ -201,6 +205,7 @@ async function main() {
           'the arrows, Space and Esc never reach the browser', JSON.stringify(seen));
     const said = await page.evaluate('document.getElementById("message").textContent');
     check(/record saved/i.test(said), 'Esc saves the record and the page says so', said);
+    check(await page.evaluate('zanthorPage.wakeLock') === 'none', 'the session over, the screen may sleep again');
 
     // The page's session played again by the Linux build from the keys it recorded: the
     // round on the screen after each resize is the Linux build's picture of the same step.
