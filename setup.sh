@@ -30,6 +30,7 @@ TEST_PACKAGES=(
 DEB_PACKAGES=(
   dpkg-dev                                   # dpkg-shlibdeps and dpkg-buildflags
   lintian appstream desktop-file-utils       # the package test's checks
+  devscripts                                 # hardening-check, also the package test's
 )
 
 # What the Windows build needs besides (mingw-w64; SDL2, SDL2_ttf, FreeType and zlib come
@@ -86,19 +87,24 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Warnings are errors in the test command only (and so in CI): a player's or a
+# distribution's build on a newer compiler must not fail on a warning it did not know.
+WERROR=OFF
+
 configure() {  # configure DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR="$WERROR" "$@" >/dev/null
 }
 
-# setup_windows: ./setup.sh windows: the Windows build in build-windows (Release, warnings as
-# errors), zanthor.exe and the players' zip. The compilers' temporary files stay in it.
+# setup_windows: ./setup.sh windows: the Windows build in build-windows (Release),
+# zanthor.exe and the players' zip. The compilers' temporary files stay in it.
 setup_windows() {
   install_missing "${WINDOWS_PACKAGES[@]}"
   mkdir -p build-windows/tmp
   TMPDIR=$PWD/build-windows/tmp cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
-    -DZANTHOR_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
+    -DZANTHOR_WERROR="$WERROR" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+    >/dev/null
   TMPDIR=$PWD/build-windows/tmp cmake --build build-windows -j "$(nproc)" --target windows_zip \
     record_file_check
   ls build-windows/zanthor-*-windows-x64.zip
@@ -116,14 +122,14 @@ test_windows() {
   tests/windows/windows_test.sh build build-windows
 }
 
-# build_web: the browser build in build-web (Release, warnings as errors): the page with its
+# build_web: the browser build in build-web (Release): the page with its
 # program and package, and zanthor-headless.js for Node.js. The compilers' temporary files
 # stay in it.
 build_web() {
   install_missing "${WEB_PACKAGES[@]}"
   mkdir -p build-web/tmp
   TMPDIR=$PWD/build-web/tmp emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-    -DZANTHOR_WERROR=ON >/dev/null
+    -DZANTHOR_WERROR="$WERROR" >/dev/null
   TMPDIR=$PWD/build-web/tmp cmake --build build-web -j "$(nproc)" --target zanthor \
     zanthor-headless web_page
 }
@@ -149,6 +155,7 @@ case "$ACTION" in
     exec build/zanthor
     ;;
   test)
+    WERROR=ON
     install_missing "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     configure build -DZANTHOR_TESTS=ON -DZANTHOR_BENCH=ON
     cmake --build build -j "$(nproc)"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "render/window_image.h"
+#include "lib/window/window_image.h"
 
 namespace zanthor::bench {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "app.h"
+#include "app/app.h"
 #include "bench_support.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "sound/tune_synth.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 
 namespace zanthor::bench {
 namespace {

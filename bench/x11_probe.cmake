@@ -3,9 +3,8 @@
 # (libx11-dev libxtst-dev libxdamage-dev); it is a measuring tool, not a test.
 pkg_check_modules(X11_PROBE QUIET IMPORTED_TARGET x11 xtst xdamage)
 if(X11_PROBE_FOUND)
-  add_executable(x11_probe bench/x11_probe.cpp)
-  target_link_libraries(x11_probe PRIVATE PkgConfig::X11_PROBE)
-  target_compile_options(x11_probe PRIVATE ${ZANTHOR_WARNINGS})
+  add_executable(x11_probe x11_probe.cpp)
+  target_link_libraries(x11_probe PRIVATE PkgConfig::X11_PROBE zanthor_warnings)
 else()
   message(STATUS "x11_probe left out: no libx11-dev, libxtst-dev or libxdamage-dev")
 endif()
@@ -13,8 +12,7 @@ endif()
 # call_times: preloaded into the game (LD_PRELOAD), it times the game's calls into SDL,
 # SDL_ttf and fontconfig (bench/start_profile.sh). It links none of them: it finds the
 # real functions at run time.
-add_library(call_times MODULE bench/call_times.cpp)
+add_library(call_times MODULE call_times.cpp)
 target_include_directories(call_times PRIVATE
   $<TARGET_PROPERTY:PkgConfig::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(call_times PRIVATE ${CMAKE_DL_LIBS})
-target_compile_options(call_times PRIVATE ${ZANTHOR_WARNINGS})
+target_link_libraries(call_times PRIVATE ${CMAKE_DL_LIBS} zanthor_warnings)

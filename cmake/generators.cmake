@@ -1,41 +1,48 @@
-# Our generators of the game's pictures, sounds and tune, and the build steps that run them.
-# Used by the top project and, for a cross build, by tools/host (the same generators built
-# for the build machine).
+# Our generators of the game's pictures, sounds, tune and icons, and the build steps that run
+# them. Used by the top project and, for a cross build, by tools/host (the same generators
+# built for the build machine: cmake/host_tools.cmake).
 
-# The generator programs, from the sources under ZANTHOR_SOURCE_ROOT.
+# The generator programs gen_pictures, gen_sounds and gen_icons, from the sources under
+# ZANTHOR_SOURCE_ROOT. They read and write files with the game's own BMP and PNG code.
 function(zanthor_generators)
   set(root ${ZANTHOR_SOURCE_ROOT})
-  file(GLOB picture_sources CONFIGURE_DEPENDS ${root}/tools/pictures/*.cpp)
-  add_executable(gen_pictures ${picture_sources} ${root}/src/platform/bmp.cpp
-                              ${root}/src/platform/files_posix.cpp)
+  find_package(ZLIB REQUIRED)
+  file(GLOB art_sources CONFIGURE_DEPENDS ${root}/tools/pictures/*.cpp)
+  add_executable(gen_pictures ${art_sources} ${root}/src/platform/media/bmp.cpp
+                              ${root}/src/platform/system/files_posix.cpp)
   target_include_directories(gen_pictures PRIVATE ${root}/src)
-  target_compile_options(gen_pictures PRIVATE ${ZANTHOR_WARNINGS})
+  target_link_libraries(gen_pictures PRIVATE zanthor_warnings)
   file(GLOB sound_sources CONFIGURE_DEPENDS ${root}/tools/sounds/*.cpp)
   add_executable(gen_sounds ${sound_sources})
-  target_compile_options(gen_sounds PRIVATE ${ZANTHOR_WARNINGS})
+  target_link_libraries(gen_sounds PRIVATE zanthor_warnings)
+  # The menu and program icons at every size, each drawn at its size from the ship art.
+  list(FILTER art_sources EXCLUDE REGEX "/gen_pictures\\.cpp$")
+  add_executable(gen_icons ${root}/tools/install/gen_icons.cpp ${art_sources}
+                           ${root}/src/platform/media/png.cpp
+                           ${root}/src/platform/system/files_posix.cpp)
+  target_include_directories(gen_icons PRIVATE ${root}/src ${root}/tools/pictures)
+  target_link_libraries(gen_icons PRIVATE ZLIB::ZLIB zanthor_warnings)
 endfunction()
 
 # The pictures, sounds and tune, written next to the executable: the targets `pictures` and
-# `sounds`, made by the two programs given (each also a dependency of its step).
-function(zanthor_generated_data pictures_program sounds_program pictures_depends sounds_depends)
-  set(pictures
-    ${CMAKE_BINARY_DIR}/vorx.bmp ${CMAKE_BINARY_DIR}/vorxm.bmp
-    ${CMAKE_BINARY_DIR}/back.bmp ${CMAKE_BINARY_DIR}/black.bmp
-    ${CMAKE_BINARY_DIR}/zanthor-icon.bmp)
+# `sounds`, made by ZANTHOR_GEN_PICTURES and ZANTHOR_GEN_SOUNDS (each step also depends on
+# ZANTHOR_GEN_*_DEPENDS: the program's target, and for a cross build its file).
+set(ZANTHOR_PICTURE_FILES vorx.bmp vorxm.bmp back.bmp black.bmp zanthor-icon.bmp)
+set(ZANTHOR_SOUND_FILES Extend.wav bomb.wav shot.wav soul.wav bgm.mid)
+set(ZANTHOR_DATA_FILES ${ZANTHOR_PICTURE_FILES} ${ZANTHOR_SOUND_FILES})
+function(zanthor_generated_data)
+  list(TRANSFORM ZANTHOR_PICTURE_FILES PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE pictures)
   add_custom_command(
     OUTPUT ${pictures}
-    COMMAND ${pictures_program} ${CMAKE_BINARY_DIR}
-    DEPENDS ${pictures_depends}
+    COMMAND ${ZANTHOR_GEN_PICTURES} ${PROJECT_BINARY_DIR}
+    DEPENDS ${ZANTHOR_GEN_PICTURES_DEPENDS}
     COMMENT "Drawing the pictures")
   add_custom_target(pictures ALL DEPENDS ${pictures})
-  set(sounds
-    ${CMAKE_BINARY_DIR}/Extend.wav ${CMAKE_BINARY_DIR}/bomb.wav
-    ${CMAKE_BINARY_DIR}/shot.wav ${CMAKE_BINARY_DIR}/soul.wav
-    ${CMAKE_BINARY_DIR}/bgm.mid)
+  list(TRANSFORM ZANTHOR_SOUND_FILES PREPEND ${PROJECT_BINARY_DIR}/ OUTPUT_VARIABLE sounds)
   add_custom_command(
     OUTPUT ${sounds}
-    COMMAND ${sounds_program} ${CMAKE_BINARY_DIR}
-    DEPENDS ${sounds_depends}
+    COMMAND ${ZANTHOR_GEN_SOUNDS} ${PROJECT_BINARY_DIR}
+    DEPENDS ${ZANTHOR_GEN_SOUNDS_DEPENDS}
     COMMENT "Making the sounds and the tune")
   add_custom_target(sounds ALL DEPENDS ${sounds})
   add_dependencies(zanthor pictures sounds)

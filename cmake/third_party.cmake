@@ -38,7 +38,7 @@ endif()
 
 set(ZANTHOR_THIRD_PARTY_ARCHIVES ${CMAKE_CURRENT_LIST_DIR}/../third_party)
 get_filename_component(ZANTHOR_THIRD_PARTY_ARCHIVES ${ZANTHOR_THIRD_PARTY_ARCHIVES} ABSOLUTE)
-set(ZANTHOR_THIRD_PARTY_ROOT ${CMAKE_BINARY_DIR}/third_party)
+set(ZANTHOR_THIRD_PARTY_ROOT ${PROJECT_BINARY_DIR}/third_party)
 set(ZANTHOR_THIRD_PARTY_PREFIX ${ZANTHOR_THIRD_PARTY_ROOT}/install)
 
 # name | archive | SHA-256 | the folder at the archive's top

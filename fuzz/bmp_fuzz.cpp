@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bmp.h"
+#include "platform/media/bmp.h"
 
 namespace {
 

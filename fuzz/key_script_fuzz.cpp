@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 
 namespace {
 

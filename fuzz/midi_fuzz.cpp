@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "sound/midi_file.h"
-#include "sound/tune_synth.h"
+#include "lib/sound_engine/midi/midi_file.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 
 namespace {
 

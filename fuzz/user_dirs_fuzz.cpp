@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/screenshot_file.h"
+#include "platform/media/screenshot_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
-#include "sound/tune_synth.h"
 #include "busy_playfield.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 #include "test_support.h"
 
 // ------------------------------------------------------------------ counting allocator
@@ -170,7 +170,7 @@ class CountingPlatform : public HeadlessPlatform {
       if (frame % 50 == static_cast<uint64_t>(i) && e.State == 0) e.State = 1;
     }
     if (frame == 1) {
-      for (int j = 1; j <= 70; ++j) test::PlaceBusyBullet(g.Bullets[j], j);
+      for (int j = 1; j <= kBulletSlots; ++j) test::PlaceBusyBullet(g.Bullets[j], j);
     }
     if (frame % 300 == 1) {  // the soul and the reflector lie in the ship's way again
       ObjectRecord& soul = g.Objects[50];
@@ -242,7 +242,7 @@ TEST_P(AllocTest, BusyFramesAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trace, AllocTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithTrace" : "NoTrace"; });
+                         [](const auto& test_info) { return test_info.param ? "WithTrace" : "NoTrace"; });
 
 TEST(TuneSynthAllocations, RenderAllocatesNothing) {
   std::ifstream in(std::filesystem::path(ZANTHOR_BUILD_DIR) / "bgm.mid", std::ios::binary);

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "game/vorx.h"
+#include "lib/sound_engine/midi/midi_file.h"
+#include "lib/sound_engine/mix/effect_mixer.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/mci_command.h"
-#include "platform/sdl/sdl_audio.h"
-#include "sound/effect_mixer.h"
-#include "sound/midi_file.h"
+#include "platform/music/mci_command.h"
+#include "platform/sdl/audio/sdl_audio.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -64,10 +64,10 @@ std::string OpenCommand(const std::string& folder) {
 struct ParseCase {
   const char* text;
   bool ok;
-  MciVerb verb;
-  const char* name;
-  const char* path;
-  bool from_start;
+  MciVerb verb = {};
+  const char* name = "";
+  const char* path = "";
+  bool from_start = false;
 };
 
 TEST(MciCommand, ReadsTheGamesStringsAndRefusesAnythingElse) {
@@ -396,7 +396,9 @@ TEST(MidiFile, PlayingTimeFollowsTempoChangesAndTheLastTrackEnd) {
   for (const Case& c : cases) {
     double seconds = -1;
     ASSERT_EQ(MidiPlayingTime(c.file, seconds), c.ok) << c.what;
-    if (c.ok) EXPECT_NEAR(seconds, c.seconds, 1e-9) << c.what;
+    if (c.ok) {
+      EXPECT_NEAR(seconds, c.seconds, 1e-9) << c.what;
+    }
   }
 }
 
@@ -597,7 +599,7 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   // so the file is read by what it holds: the tune, a silence from the stop on, then the
   // shot. In blocks of 10 ms:
   std::vector<double> block;
-  for (double t = 0; t + 0.01 <= samples.size() / 88200.0; t += 0.01)
+  for (double t = 0; t + 0.01 <= static_cast<double>(samples.size()) / 88200.0; t += 0.01)
     block.push_back(Rms(samples, t, t + 0.01));
   auto first = [&](size_t from, auto&& is) {
     for (size_t i = from; i < block.size(); ++i) {
@@ -609,6 +611,7 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
     return i + 10 <= block.size() &&
            std::all_of(&block[i], &block[i] + 10, [](double v) { return v < 0.002; });
   };
+  auto seconds = [](size_t block_index) { return static_cast<double>(block_index) * 0.01; };
   size_t gap = 0;
   if (music) {
     const size_t tune = first(0, [&](size_t i) { return block[i] > 0.01; });
@@ -617,7 +620,7 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
     EXPECT_GE(gap - tune, 50u) << "the tune lasted only " << (gap - tune) * 10 << " ms";
     // It sounds through the whole second, not just a note at its start.
     for (size_t i = tune; i + 10 <= gap; i += 10) {
-      EXPECT_GT(Rms(samples, i * 0.01, i * 0.01 + 0.1), 0.01) << "no tune at " << i * 10 << " ms";
+      EXPECT_GT(Rms(samples, seconds(i), seconds(i) + 0.1), 0.01) << "no tune at " << i * 10 << " ms";
     }
   }
   const size_t shot = first(gap, [&](size_t i) { return block[i] > 0.02; });
@@ -625,10 +628,10 @@ TEST(SdlAudioSound, TuneStopAndShotReachTheOutput) {
   EXPECT_GE(shot - gap, 10u);
   for (size_t i = gap; i < shot; ++i)
     EXPECT_LT(block[i], 0.002) << "sound in the stop at " << i * 10 << " ms";
-  EXPECT_GT(Rms(samples, shot * 0.01, shot * 0.01 + 0.12), 0.05) << "the shot is too quiet";
+  EXPECT_GT(Rms(samples, seconds(shot), seconds(shot) + 0.12), 0.05) << "the shot is too quiet";
   if (music) {
     // The shot follows the stop by as much sound as time passed between the two commands.
-    EXPECT_LT(std::abs((shot - gap) * 0.01 - (shot_at - stopped_at)), 0.15) << "the shot came late";
+    EXPECT_LT(std::abs(seconds(shot - gap) - (shot_at - stopped_at)), 0.15) << "the shot came late";
   }
 }
 

@@ -275,9 +275,15 @@ TEST_P(RecordFaultTest, TheSessionsRecordIsKept) {
   } else {
     EXPECT_EQ(ReadBytes(place.user_record), expected);
     // What could not be written is left as it was.
-    if (c.record_is_folder) EXPECT_TRUE(fs::is_directory(record));
-    if (c.with_record) EXPECT_EQ(ReadBytes(record), kInitial);
-    if (!c.with_record && !c.record_is_folder) EXPECT_FALSE(fs::exists(record));
+    if (c.record_is_folder) {
+      EXPECT_TRUE(fs::is_directory(record));
+    }
+    if (c.with_record) {
+      EXPECT_EQ(ReadBytes(record), kInitial);
+    }
+    if (!c.with_record && !c.record_is_folder) {
+      EXPECT_FALSE(fs::exists(record));
+    }
   }
 }
 
@@ -290,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordFault{"ReadOnlyFolderReadOnlyRecord", true, true, false, true, Home::UserData},
         // A read-only folder still lets the game rewrite a record it may write.
         RecordFault{"ReadOnlyFolderWritableRecord", true, false, false, true, Home::Folder}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The record is deleted while the game runs; the next save makes it again, with the
 // values the game kept.
@@ -398,8 +404,8 @@ TEST_P(MissingPictureTest, AnUnreadablePictureStopsTheSameWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MissingPictureTest, ::testing::ValuesIn(kPictures),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& test_info) {
+                           std::string n = test_info.param;
                            return n.substr(0, n.find('.'));
                          });
 
@@ -431,8 +437,8 @@ TEST_P(MissingSoundTest, TheGamePlaysOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MissingSoundTest, ::testing::ValuesIn(kSoundsAndMusic),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& test_info) {
+                           std::string n = test_info.param;
                            return n.substr(0, n.find('.'));
                          });
 
@@ -496,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         InTheWay{"Folder", [](const fs::path& r, const fs::path&) { fs::create_directory(r); },
                  [](const fs::path& r, const fs::path&) { EXPECT_TRUE(fs::is_directory(r)); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // A FIFO in place of a file the game reads never holds it up: a picture stops it with a
 // message naming the file, the tune leaves it silent.
@@ -515,8 +521,9 @@ TEST(FifoInPlaceOfAFile, NeverHoldsTheGameUp) {
                           std::chrono::seconds(60));
     ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
     EXPECT_EQ(e.status, c.status) << e.err;
-    if (c.status != 0)
+    if (c.status != 0) {
       EXPECT_NE(e.err.find((place.game / c.file).string()), std::string::npos) << e.err;
+    }
   }
 }
 

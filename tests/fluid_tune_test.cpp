@@ -1,6 +1,6 @@
 // The tune through FluidSynth with a player's soundfont: what is refused before FluidSynth
 // sees it, and the tune's time kept as our synthesizer keeps it.
-#include "platform/sdl/fluid_tune.h"
+#include "platform/sdl/audio/fluid_tune.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/system/files.h"
 #include "test_support.h"
 
 namespace zanthor {

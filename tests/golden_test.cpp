@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png.h"
+#include "platform/media/png.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -172,7 +172,7 @@ std::vector<std::string> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test_info) { return test_info.param; });
 
 }  // namespace
 }  // namespace zanthor

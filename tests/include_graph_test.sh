@@ -1,73 +1,74 @@
 #!/usr/bin/env bash
-# Every include points down (docs/ARCHITECTURE.md):
-#   app (main, app, options)  ->  the game's procedures  ->  the platform's interface
-#   app  ->  the platforms (sdl/, headless/)  ->  the drawing library, the sound engine
-#   ->  the game's base types (game/text.h, fixed_array.h, runtime_error.h)
-# This reads the includes of every source file and names each one that points anywhere
-# else. Usage: include_graph_test.sh SOURCE_FOLDER
+# Every include points down. The layers, bottom up, with the folders under src/ that hold
+# each and the layers each may include (itself and the ones below it); the build keeps the
+# same rule (cmake/layers.cmake: each library sees only its own headers and those of the
+# libraries it links), this states it in one table and names every include that breaks it.
+# Only the SDL platform knows SDL, and only the platform knows the operating system.
+#
+#   include_graph_test.sh SOURCE_FOLDER
 set -euo pipefail
 cd "${1:?usage: include_graph_test.sh SOURCE_FOLDER}/src"
 
+# layer     folders and files (prefixes of paths under src/)             may include
+layers='
+base       lib/base/                                                     base
+surfaces   lib/surfaces/                                                 surfaces base
+window     lib/window/                                                   window surfaces base
+sound      lib/sound_engine/                                             sound
+platform   platform/platform.h platform/random.h platform/record/ platform/music/ platform/media/ platform/system/ platform/keys/   platform window surfaces base
+headless   platform/headless/                                            headless platform window surfaces base
+sdl        platform/sdl/                                                 sdl platform sound window surfaces base
+game       game/ data/ render/ screens/ audio/                           game platform window surfaces base
+app        app/ version.h                                                app game headless sdl platform sound window surfaces base
+'
+
+# The layer a path under src/ belongs to (empty for none): a folder holds everything under
+# it, a header its own source file too.
+layer_of() {
+  local name rest part
+  while read -r name rest; do
+    [ -n "$name" ] || continue
+    for part in $rest; do
+      if [[ ($part == */ && $1 == "$part"*) || ($part == *.h && ${1%.*}.h == "$part") ]]; then
+        echo "$name"
+        return
+      fi
+    done
+  done <<<"$layers"
+}
+# The layers a layer may include.
+allowed() { awk -v l="$1" '$1 == l { for (i = 2; i <= NF; i++) if ($i !~ /[\/.]/) print $i }' <<<"$layers"; }
+
 failed=0
 say() {
-  echo "$1: includes \"$2\" ($3)"
+  echo "$1: $2"
   failed=1
 }
 
-# The project's own includes of a file, one a line.
-includes() { sed -n 's/^#include "\([^"]*\)".*/\1/p' "$1"; }
-is_base() { [[ $1 =~ ^game/(text|fixed_array|runtime_error)\.h$ ]]; }
-
-for f in $(find . -name '*.h' -o -name '*.cpp' -o -name '*.inc' | sed 's|^\./||' | sort); do
-  own=${f%.*}.h
-  first=$(includes "$f" | head -n 1)
+while read -r f; do
+  own=$(layer_of "$f")
+  if [ -z "$own" ]; then
+    say "$f" "a file in no layer of the house"
+    continue
+  fi
+  may=$(allowed "$own")
   while read -r inc; do
     [ -n "$inc" ] || continue
-    case $f in
-      main.cpp | app.* | options.*) ;;  # the app knows everything
-      sound/*)
-        [[ $inc == sound/* ]] || say "$f" "$inc" "the sound engine knows neither the game nor the platform"
-        ;;
-      game/text.* | game/fixed_array.h | game/runtime_error.*)
-        is_base "$inc" || say "$f" "$inc" "the base types stand on nothing of the project"
-        ;;
-      render/*)
-        if [ "$first" = "$own" ] || [[ $f == *.h ]]; then
-          # The drawing library: its headers and the files that carry them out.
-          [[ $inc == render/* ]] || is_base "$inc" ||
-            say "$f" "$inc" "the drawing library knows neither the game object nor the platform"
-        else
-          # The game's drawing procedures: members of the game object.
-          [[ $inc =~ ^(game|render)/ || $inc == platform/platform.h ]] ||
-            say "$f" "$inc" "a game procedure reaches the machine only through platform.h"
-        fi
-        ;;
-      platform/headless/*)
-        [[ $inc =~ ^(platform/headless|render|sound)/ ]] || is_base "$inc" ||
-          [[ $inc =~ ^platform/[a-z_]+\.h$ ]] ||
-          say "$f" "$inc" "the headless platform knows neither the game nor the window's platform"
-        ;;
-      platform/sdl/*)
-        [[ $inc =~ ^(platform/sdl|render|sound)/ ]] || is_base "$inc" ||
-          [[ $inc =~ ^platform/[a-z_]+\.h$ ]] ||
-          say "$f" "$inc" "the window's platform knows neither the game nor the headless platform"
-        ;;
-      platform/*)
-        [[ $inc =~ ^platform/[a-z_]+\.h$ || $inc == render/* || $inc == sound/* ]] || is_base "$inc" ||
-          say "$f" "$inc" "the platform's own parts know neither the game nor a platform of theirs"
-        ;;
-      game/* | data/* | screens/* | audio/*)
-        [[ $inc =~ ^(game|data|render)/ || $inc == platform/platform.h ]] ||
-          say "$f" "$inc" "a game procedure reaches the machine only through platform.h"
-        ;;
-      *) say "$f" "$inc" "a file in no known part of the house" ;;
-    esac
-  done < <(includes "$f")
-  # Only the window's platform knows SDL.
-  if [[ $f != platform/sdl/* ]] && grep -q '^#include <SDL' "$f"; then
-    say "$f" "$(grep -m1 '^#include <SDL' "$f")" "only the window's platform knows SDL"
+    to=$(layer_of "$inc")
+    if [ -z "$to" ]; then
+      say "$f" "includes \"$inc\", which is in no layer"
+    elif ! grep -qx "$to" <<<"$may"; then
+      say "$f" "includes \"$inc\": the $own layer does not see the $to layer"
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f")
+  if [ "$own" != sdl ] && grep -q '^#include <SDL' "$f"; then
+    say "$f" "includes $(grep -m1 '^#include <SDL' "$f"): only the SDL platform knows SDL"
   fi
-done
+  if [[ $own != platform && $own != headless && $own != sdl && $own != app ]] &&
+    grep -qE '^#include <(unistd|windows|emscripten|fcntl|dlfcn|pthread|sys/)' "$f"; then
+    say "$f" "includes the operating system's headers: only the platform knows the system"
+  fi
+done < <(find . -name '*.h' -o -name '*.cpp' -o -name '*.inc' | sed 's|^\./||' | sort)
 
 if [ "$failed" = 0 ]; then echo "every include points down"; fi
 exit "$failed"

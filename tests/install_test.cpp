@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/bmp.h"
-#include "platform/png.h"
+#include "platform/media/bmp.h"
+#include "platform/media/png.h"
 #include "test_support.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "lib/sound_engine/mix/master_limiter.h"
+#include "lib/sound_engine/mix/mixdown.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/mci_command.h"
-#include "platform/sdl/wav_effect.h"
-#include "sound/master_limiter.h"
-#include "sound/mixdown.h"
+#include "platform/music/mci_command.h"
+#include "platform/sdl/audio/wav_effect.h"
+#include "platform/system/files.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -67,8 +67,12 @@ TEST(MasterLimiter, NothingLeavesAboveTheCeilingAndTheGainComesBack) {
     EXPECT_GE(PeakOf(out), MasterLimiter::kCeiling - 2);  // turned down just enough
     // Both sides alike: a silent side stays silent, the sign of each sample is kept.
     for (size_t i = 0; i < in.size(); ++i) {
-      if (in[i] == 0) EXPECT_EQ(out[i], 0);
-      if (in[i] != 0) EXPECT_EQ(in[i] > 0, out[i] > 0) << i;
+      if (in[i] == 0) {
+        EXPECT_EQ(out[i], 0);
+      }
+      if (in[i] != 0) {
+        EXPECT_EQ(in[i] > 0, out[i] > 0) << i;
+      }
     }
     // A second of quiet brings the gain back to unity, and a quiet sound is itself again.
     Limit(limiter, std::vector<int32_t>(2 * kRate, 0));

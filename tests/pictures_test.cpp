@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/bmp.h"
+#include "platform/media/bmp.h"
 #include "test_support.h"
 
 namespace {

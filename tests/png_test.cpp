@@ -1,6 +1,6 @@
 // PNG pictures: what the writer writes reads back to the same pixels, and the reader takes
 // every row filter a PNG may use.
-#include "platform/png.h"
+#include "platform/media/png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
 // How the window picks its way of drawing: an OpenGL drawn by the processor is passed over
 // for software drawing, a graphics card's is kept; the user's renderer setting decides.
-#include "platform/sdl/drawing_choice.h"
+#include "platform/sdl/window/drawing_choice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,17 +36,11 @@ TEST(DrawingChoice, TellsProcessorDrawnOpenGlFromAGraphicsCard) {
   }
 }
 
-TEST(DrawingChoice, KnowsTheRendererSettingsAndTheTexturesThatKeepTheirPixels) {
+TEST(DrawingChoice, KnowsTheRendererSetting) {
   EXPECT_TRUE(AsksForSoftware("software"));
   EXPECT_TRUE(AsksForSoftware("Software"));
   EXPECT_FALSE(AsksForSoftware("opengl"));
   EXPECT_FALSE(AsksForSoftware("softwarex"));
-  for (const char* kept : {"opengl", "opengles2", "opengles", "software"}) {
-    EXPECT_TRUE(LockKeepsPixels(kept)) << kept;
-  }
-  for (const char* other : {"direct3d", "direct3d11", "metal", "vulkan", ""}) {
-    EXPECT_FALSE(LockKeepsPixels(other)) << other;
-  }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // recording of what the game's key queries saw.
 #include <gtest/gtest.h>
 
-#include "platform/key_script.h"
-#include "platform/sdl/key_state.h"
-#include "platform/sdl/sdl_input.h"
+#include "platform/keys/key_script.h"
+#include "platform/sdl/input/key_state.h"
+#include "platform/sdl/input/sdl_input.h"
 
 namespace zanthor {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "platform/sdl/screenshot_file.h"
+#include "platform/media/screenshot_file.h"
 #include "test_support.h"
 
 namespace zanthor {

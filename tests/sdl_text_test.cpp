@@ -1,13 +1,13 @@
 // The window's text: the faces fontconfig finds for the game's font names, and what the
 // painter draws with them. Skipped only where no font can be opened at all.
-#include "platform/sdl/sdl_text.h"
+#include "platform/sdl/text/sdl_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "render/window_image.h"
+#include "lib/window/window_image.h"
 #include "test_support.h"
 
 namespace zanthor {

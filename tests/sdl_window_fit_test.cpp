@@ -2,7 +2,7 @@
 // size, and mouse mapping.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window_fit.h"
+#include "lib/window/window_fit.h"
 
 namespace zanthor {
 namespace {

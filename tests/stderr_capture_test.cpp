@@ -1,6 +1,6 @@
 // What a library writes to standard error while it is asked for something is kept from the
 // player, and standard error comes back as it was.
-#include "platform/stderr_capture.h"
+#include "platform/system/stderr_capture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app.h"
+#include "app/app.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 
 namespace zanthor::test {
 

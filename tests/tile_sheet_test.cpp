@@ -1,13 +1,13 @@
 // Drawing tiles as runs of their coloured pixels, or over the box that can change, gives
 // the pixels of the mask OR'ed on and the colours AND'ed on, and the erase takes back
 // every pixel a draw changed.
-#include "render/tile_sheet.h"
+#include "lib/surfaces/tile_sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "render/raster.h"
+#include "lib/surfaces/raster.h"
 
 namespace zanthor {
 namespace {
@@ -100,7 +100,7 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
                      << "cell " << cell << " part " << q << " at " << at[0] << "," << at[1]);
         Surface expected = background;
         const int32_t want =
-            MaskedBlt(expected, at[0], at[1], s, s, sheets.mask, sheets.colour, sx, sy);
+            SurfaceMaskedBlt(expected, at[0], at[1], s, s, sheets.mask, sheets.colour, sx, sy);
         Surface target = background;
         TileSheet::Drawn drawn;
         EXPECT_EQ(sheet.Draw(target, at[0], at[1], s, sheets.mask, sheets.colour, sx, sy, drawn),
@@ -110,7 +110,9 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
         for (int y = 0; y < target.height; ++y) {
           for (int x = 0; x < target.width; ++x) {
             const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-            if (!inside) ASSERT_EQ(target.At(x, y), background.At(x, y)) << x << "," << y;
+            if (!inside) {
+              ASSERT_EQ(target.At(x, y), background.At(x, y)) << x << "," << y;
+            }
           }
         }
         sheet.Restore(target, background, drawn);
@@ -128,7 +130,7 @@ TEST(TileSheet, OtherSheetsAreDrawnWholeFromBothSheets) {
   others.colour.Row(10)[5] = 0x00123456;
   Surface expected = Random(64, 64, 9);
   Surface target = expected;
-  MaskedBlt(expected, 4, 4, 32, 32, others.mask, others.colour, 0, 0);
+  SurfaceMaskedBlt(expected, 4, 4, 32, 32, others.mask, others.colour, 0, 0);
   TileSheet::Drawn drawn;
   sheet.Draw(target, 4, 4, 32, others.mask, others.colour, 0, 0, drawn);
   EXPECT_EQ(target.pixels, expected.pixels);
@@ -139,7 +141,7 @@ TEST(TileSheet, OtherSheetsAreDrawnWholeFromBothSheets) {
   target = Random(64, 64, 9);
   unprepared.Draw(target, 4, 4, 32, sheets.mask, sheets.colour, 0, 0, drawn);
   expected = Random(64, 64, 9);
-  MaskedBlt(expected, 4, 4, 32, 32, sheets.mask, sheets.colour, 0, 0);
+  SurfaceMaskedBlt(expected, 4, 4, 32, 32, sheets.mask, sheets.colour, 0, 0);
   EXPECT_EQ(target.pixels, expected.pixels);
 }
 

@@ -1,6 +1,6 @@
 // The tune player: our synthesizer and sequencer, and the rules by which the music device
 // follows the game's restarts.
-#include "sound/tune_synth.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../tools/synth_probe/spectra.h"
-#include "sound/tune_loop.h"
+#include "lib/sound_engine/synth/tune_loop.h"
 
 namespace zanthor {
 namespace {
@@ -469,7 +469,9 @@ TEST(TuneCharacter, BrassBrightensWithLoudnessAndBlaresAtTheStart) {
   };
   for (const Case& c : cases) {
     const Note loud = PlayNote(0, c.program, c.key, 100, 1, 1);
-    if (c.centroid > 0) EXPECT_GT(Centroid(MeanSpectrum(loud.mono, 0, 1)), c.centroid) << c.what;
+    if (c.centroid > 0) {
+      EXPECT_GT(Centroid(MeanSpectrum(loud.mono, 0, 1)), c.centroid) << c.what;
+    }
     const double start = Centroid(MeanSpectrum(loud.mono, 0.02, 0.12, 2048));
     const double later = Centroid(MeanSpectrum(loud.mono, 0.5, 0.9, 2048));
     EXPECT_GT(start, 1.15 * later) << c.what << ": the blare";

@@ -3,7 +3,7 @@
 // the window as composing all of it from scratch shows it, and nothing outside the
 // rectangle the update names, nor outside the changed cells and the rest it says, is
 // touched.
-#include "render/window_image.h"
+#include "lib/window/window_image.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,9 @@ TEST(WindowImageUpdate, KeepsAPictureElsewhereAsTheWholeWindowWouldShow) {
     } else {
       EXPECT_EQ(besides, wrote);
     }
-    if (step.cells) EXPECT_TRUE(by_cells);
+    if (step.cells) {
+      EXPECT_TRUE(by_cells);
+    }
     changes.Clear();
     EXPECT_EQ(wrote, named);
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/bmp.h"
-#include "platform/files.h"
-#include "platform/mci_command.h"
+#include "platform/media/bmp.h"
+#include "platform/music/mci_command.h"
+#include "platform/system/files.h"
 
 namespace zanthor {
 

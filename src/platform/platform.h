@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/music_device.h"
+#include "lib/surfaces/playfield_changes.h"
+#include "lib/surfaces/surface.h"
+#include "lib/window/layout.h"
+#include "platform/music/music_device.h"
 #include "platform/random.h"
-#include "platform/record_store.h"
-#include "render/layout.h"
-#include "render/playfield_changes.h"
-#include "render/surface.h"
+#include "platform/record/record_store.h"
+#include "platform/system/files.h"
 
 namespace zanthor {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/vorx.h"
-#include "render/raster.h"
+#include "lib/surfaces/raster.h"
 
 namespace zanthor {
 

@@ -31,6 +31,22 @@ wait_exit() {
   GAME_PID=
 }
 
+# find_window SECONDS: the visible window named ZANTHOR of the game started as GAME_PID, in
+# WID (empty when none appeared in time or the game ended). It looks again and again rather
+# than with xdotool's --sync: a window that goes while xdotool walks the tree (Wine makes and
+# drops a few at start-up) ends that xdotool with an X error, not the search.
+WID=
+find_window() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  WID=
+  while [ -z "$WID" ] && [ "$(now_ms)" -le "$deadline" ] && kill -0 "$GAME_PID" 2>/dev/null; do
+    WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^ZANTHOR$' 2>/dev/null |
+      head -1) || true
+    [ -n "$WID" ] || sleep 0.1
+  done
+  [ -n "$WID" ]
+}
+
 # The cases, each a folder under $WORK/cases: CASE/script.keys, CASE/args (more options, one a
 # line), CASE/shots (screenshot steps), and an optional CASE/record (the record file the run
 # starts with). CASES lists their names.

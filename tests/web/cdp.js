@@ -264,14 +264,14 @@ class Page {
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
   }
 
+  // Closes the tab (what it holds, such as a Web Lock, is let go).
+  async close() {
+    await this.connection.send('Target.closeTarget', { targetId: this.targetId });
+  }
+
   async screenshot() {
     const r = await this.send('Page.captureScreenshot', { format: 'png' });
     return Buffer.from(r.data, 'base64');
-  }
-
-  // Closes the tab.
-  close() {
-    return this.connection.send('Target.closeTarget', { targetId: this.targetId });
   }
 
   async metrics() {

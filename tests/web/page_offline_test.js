@@ -30,7 +30,7 @@ function newBuild(dir) {
   const site = path.join(dir, 'site');
   fs.mkdirSync(site, { recursive: true });
   for (const f of ['zanthor.js', 'zanthor.wasm', 'zanthor.data', 'zanthor-32.png', 'zanthor-192.png',
-                   'zanthor-512.png', 'zanthor-maskable-512.png']) {
+                   'zanthor-512.png', 'zanthor-maskable-512.png', 'site-files.txt']) {
     fs.copyFileSync(path.join(args.web, f), path.join(site, f));
   }
   const r = spawnSync('cmake', [`-DSOURCE=${source}`, `-DSITE=${site}`, '-P',

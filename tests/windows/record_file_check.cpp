@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/record_file.h"
+#include "platform/record/record_file.h"
+#include "platform/system/files.h"
 
 namespace {
 

@@ -330,15 +330,12 @@ fi
 # A window asked to close as a window manager would (xdotool of this age cannot).
 cc -o "$WORK/wm-close" "$SOURCE/tests/e2e/wm_close.c" -lX11
 
-WID=
 start_game() { # start_game LOG ARGS...: zanthor.exe from the unpacked zip, in a window
   local log=$1
   shift
   "$WINE" "$EXE" "$@" >"$log" 2>&1 &
   GAME_PID=$!
-  WID=$(timeout 60 xdotool search --sync --onlyvisible --pid "$GAME_PID" --name '^ZANTHOR$' |
-    head -1) || true
-  if [ -z "$WID" ]; then
+  if ! find_window 60; then
     fail "no window appeared ($(cat "$log"))"
     return 1
   fi

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/png.h"
+#include "platform/media/png.h"
 #include "sprites.h"
 
 namespace {

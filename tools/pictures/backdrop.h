@@ -2,7 +2,7 @@
 // that every sprite stands out against it.
 #pragma once
 
-#include "render/surface.h"
+#include "lib/surfaces/surface.h"
 
 namespace art {
 

@@ -13,7 +13,7 @@
 
 #include "art.h"
 #include "backdrop.h"
-#include "platform/bmp.h"
+#include "platform/media/bmp.h"
 #include "sprites.h"
 
 using zanthor::Surface;

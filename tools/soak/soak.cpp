@@ -27,11 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "app.h"
-#include "platform/files.h"
+#include "app/app.h"
 #include "game/vorx.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
+#include "platform/system/files.h"
 
 namespace zanthor::soak {
 namespace {
@@ -351,7 +351,11 @@ class CheckingPlatform : public HeadlessPlatform {
   template <typename... A>
   [[noreturn]] void Fail(const char* format, A... args) {
     char buf[512];
-    std::snprintf(buf, sizeof buf, format, args...);
+    if constexpr (sizeof...(args) == 0) {
+      std::snprintf(buf, sizeof buf, "%s", format);
+    } else {
+      std::snprintf(buf, sizeof buf, format, args...);
+    }
     throw SoakFailure{"step " + std::to_string(step()) + ": " + buf};
   }
   // A field of the game state, or of slot `slot` of one of its arrays.

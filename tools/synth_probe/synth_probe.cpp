@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/midi_file.h"
-#include "sound/tune_synth.h"
+#include "lib/sound_engine/midi/midi_file.h"
+#include "lib/sound_engine/synth/tune_synth.h"
 #include "spectra.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/mci_command.h"
-#include "platform/png.h"
+#include "platform/media/png.h"
+#include "platform/music/mci_command.h"
+#include "platform/system/files.h"
 
 namespace zanthor {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_script.h"
+#include "lib/window/window_image.h"
+#include "platform/keys/key_script.h"
 #include "platform/platform.h"
-#include "render/window_image.h"
 
 namespace zanthor {
 

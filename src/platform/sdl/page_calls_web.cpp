@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/sdl/sdl_input.h"
-#include "platform/sdl/window_fit.h"
+#include "lib/window/window_fit.h"
+#include "platform/sdl/input/sdl_input.h"
 
 extern "C" {
 

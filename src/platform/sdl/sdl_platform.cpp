@@ -19,19 +19,19 @@
 #include <memory>
 #include <string>
 
-#include "platform/bmp.h"
-#include "platform/png.h"
+#include "lib/window/layout.h"
+#include "platform/media/bmp.h"
+#include "platform/media/png.h"
+#include "platform/media/screenshot_file.h"
+#include "platform/sdl/audio/sdl_audio.h"
 #include "platform/sdl/frame_clock.h"
-#include "platform/sdl/screenshot_file.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_input.h"
-#include "platform/sdl/sdl_text.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/input/sdl_input.h"
 #include "platform/sdl/side_work.h"
-#include "platform/sdl/speed_box.h"
-#include "platform/sdl/window_system.h"
-#include "platform/stderr_capture.h"
-#include "render/layout.h"
+#include "platform/sdl/text/sdl_text.h"
+#include "platform/sdl/window/sdl_window.h"
+#include "platform/sdl/window/speed_box.h"
+#include "platform/sdl/window/window_system.h"
+#include "platform/system/stderr_capture.h"
 
 namespace zanthor {
 namespace {

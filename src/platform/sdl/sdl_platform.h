@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 #include "platform/platform.h"
 
 namespace zanthor {
