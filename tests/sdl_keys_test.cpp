@@ -205,7 +205,9 @@ TEST(GameKeys, TheKeyboardsKeys) {
       EXPECT_EQ(keys.Peek(k), k == c.game_key) << "game key " << int{k};
     }
     keys.Handle(KeyEvent(false, c.scancode, c.keycode));
-    if (c.game_key) EXPECT_TRUE(keys.Query(c.game_key));  // the press, latched
+    if (c.game_key) {
+      EXPECT_TRUE(keys.Query(c.game_key));  // the press, latched
+    }
     EXPECT_FALSE(keys.Peek(c.game_key | kKeyLeft));
   }
 }
