@@ -6,7 +6,8 @@
 //     on the screen, controls of at least 9 mm;
 //   - on the phone, touches only: the first tap lets the sound play, fire starts a game, the
 //     stick steers in all eight directions, fire while steering with two fingers, the game
-//     held still at each and its picture the Linux build's for the same keys; no scrolling,
+//     held still at each and its picture the Linux build's for the same keys; the phone turned
+//     upright and back in a round, the whole picture shown at each; no scrolling,
 //     zooming, selection or reload by pinching, double taps, swipes or long presses; Save &
 //     quit at the second tap saves the record;
 //   - the speed box opens the number keyboard, and what is typed there is the record's speed;
@@ -130,6 +131,20 @@ async function main() {
     }
     await hold('fire while steering left with two fingers', KEY.left | KEY.ctrl,
                [{ x: stick.x - r, y: stick.y, id: 1 }, { x: fire.x, y: fire.y, id: 2 }], 400);
+    // The phone turned upright and back, the game held still: the whole round shows.
+    const turned = [];
+    for (const name of ['phonePortrait', 'phoneLandscape']) {
+      await S.freeze(page);
+      await S.setScreen(page, SCREENS[name]);
+      const placed = await page.waitFor(`zanthorPage.place && zanthorPage.place.w === ${PLACES[name].w} &&
+        zanthorPage.place.y === ${PLACES[name].y}`, 3000).catch(() => false);
+      await sleep(150);
+      const below = await page.evaluate(`document.getElementById('stick').getBoundingClientRect().top >=
+        canvas.getBoundingClientRect().bottom`);
+      turned.push({ name, placed, below, shown: await S.steppedPicture(page, true) });
+      await S.thaw(page);
+      await sleep(200);
+    }
 
     // Nothing of the browser's: a pinch, a double tap, a swipe down, a long press.
     const canvasAt = await S.middleOf(page, 'canvas');
@@ -173,6 +188,7 @@ async function main() {
     const steps = await page.evaluate('zanthorPage.steps');
     const shots = [steps];
     for (const h of held) shots.push(...h.shown.steps);
+    for (const t of turned) shots.push(...t.shown.steps);
     const linux = S.linuxPlays({ keys, shots, work });
     check(linux.trace.length === steps && linux.trace[steps - 1].kind === 'quit',
           `the touches' keys (${steps} steps) play to the end on Linux`, `${linux.trace.length} steps`);
@@ -184,6 +200,15 @@ async function main() {
       check(steered && match !== undefined,
             `the stick: ${h.what}, and the ship stands where the Linux build has it for the same keys (step ${match})`,
             `keys ${JSON.stringify(during.map(keysOf))}, picture ${match}`);
+    }
+    for (const t of turned) {
+      const match = t.shown.steps.find((s) => linux.pictures.has(s) &&
+        S.pictureDifference(t.shown.picture, linux.pictures.get(s)).count === 0);
+      const upright = t.name === 'phonePortrait';
+      check(t.placed && t.below === upright && match !== undefined,
+            `the phone turned ${upright ? 'upright' : 'sideways again'} in a round: the picture ` +
+            `${upright ? 'at the top, the controls below' : 'filling the height, the controls beside'}, ` +
+            `the whole round the Linux build's step ${match}`, JSON.stringify({ placed: t.placed, below: t.below }));
     }
     check(linux.trace.some((t) => t.ShotState > 0), 'fire throws shots');
     check(S.pictureDifference(end, linux.pictures.get(steps)).count === 0,
