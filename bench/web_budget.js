@@ -76,7 +76,8 @@ async function serve(work, port) {
 
 // A round in play for ROUND_S seconds on a screen: pictures a second, processor time.
 async function round(work, url, name, screen) {
-  const browser = await launch({ userDataDir: path.join(work, `round-${name}`), width: 800, height: 600 });
+  const browser = await launch({ userDataDir: path.join(work, `round-${screen ? 'phone' : 'desktop'}`),
+                                 width: 800, height: 600 });
   try {
     const page = await browser.newPage('about:blank');
     if (screen) {
@@ -106,7 +107,8 @@ async function round(work, url, name, screen) {
     const g1 = groupSeconds(browser.child.pid);
     const f1 = await page.evaluate('zanthorPage.framesShown');
     const wall = m1.Timestamp - m0.Timestamp;
-    console.log(`round, ${name}: ${wall.toFixed(1)} s of play, ${((f1 - f0) / wall).toFixed(1)} pictures a second; ` +
+    // (The desktop's line is "round: ...", as bench/peers.sh reads it.)
+    console.log(`round${name ? ', ' + name : ''}: ${wall.toFixed(1)} s of play, ${((f1 - f0) / wall).toFixed(1)} pictures a second; ` +
                 `the page's renderer ${(100 * (m1.ProcessTime - m0.ProcessTime) / wall).toFixed(1)} % of a core ` +
                 `(its script ${(100 * (m1.ScriptDuration - m0.ScriptDuration) / wall).toFixed(1)} %), ` +
                 `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} % (budget 60 pictures a second)`);
@@ -171,7 +173,7 @@ async function main() {
     }
 
     // --- a round ---
-    await round(work, url, 'desktop 800 x 600', null);
+    await round(work, url, '', null);  // a desktop's 800 x 600
     await round(work, url, 'phone 844 x 390 at 3', { width: 844, height: 390, ratio: 3 });
 
     // --- the floor: what any page pays this browser for a canvas of the game's size that
