@@ -346,7 +346,7 @@ status=$?
 "$NODE" "$HERE/page_offline_test.js" --web "$WEB" --source "$SOURCE" --work "$WORK" || status=1
 # In Chromium's own window on a virtual X screen, with a window manager: fullscreen and the
 # window system's resizes for real.
-if start_xvfb "$WORK"; then
+if start_xvfb "$WORK" 1280x1024; then
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!
   sleep 0.5
