@@ -580,6 +580,68 @@ TEST(CommandLine, WhatCannotBeDoneIsSaid) {
   EXPECT_FALSE(fs::exists(big + ".png"));
 }
 
+// ------------------------------------------------------------------ ending signals
+
+// A signal that ends the program (a closed terminal, Ctrl+C, Ctrl+\, kill) ends a headless
+// run as Esc does, wherever it lands: the record saved, the key log written, the trace ended
+// on its whole quit line, one line said; then the program ends as that signal ends it (the
+// shell's status of Ctrl+\ without its core file). The key log plays back to the very trace.
+TEST(EndingSignals, AHeadlessRunSavesAndEndsOnAWholeLine) {
+  const std::string script = SessionScript(200000);
+  const std::string initial = Record(3, 1200);
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place("signal");
+    const fs::path record = place.game / "vorx.dat";
+    const fs::path trace = place.base / "trace.jsonl";
+    const fs::path log = place.base / "played.txt";
+    WriteBytes(record, initial);
+    std::vector<std::string> args = place.Args(place.script(script));
+    args.insert(args.end(), {"--record", log.string()});
+    const Child child = Start(args, place.xdg, false, place.base / "stderr.txt");
+    // Well into the session, by its progress: a busy machine may take its time.
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+      std::error_code ec;
+      if (fs::file_size(trace, ec) > (1u << 20) && !ec) break;
+      if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the session ended before the signal";
+    ASSERT_EQ(kill(child.pid, c.signal), 0);
+    const Exit e = Finish(child);
+    if (c.signal == SIGQUIT) {
+      EXPECT_TRUE(e.exited && e.status == 128 + SIGQUIT) << e.status << " " << e.signal;
+    } else {
+      EXPECT_EQ(e.signal, c.signal) << "exited: " << e.exited << " " << e.status;
+    }
+    EXPECT_EQ(ErrorLines(e), std::vector<std::string>{std::string("zanthor: ended by ") + c.name +
+                                                      "; saved as on Esc"});
+    const std::string text = ReadBytes(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<nlohmann::json> lines = test::ParseTrace(text);
+    ASSERT_GT(lines.size(), 100u);
+    const nlohmann::json& last = lines.back();
+    EXPECT_EQ(last["kind"], "quit");
+    EXPECT_EQ(ReadBytes(record), Record(std::stoi(last["Text"]["wait"].get<std::string>()),
+                                        std::stoi(last["Text"]["HighSc"].get<std::string>())));
+    // What was played, played again from the same record, is the same run.
+    WriteBytes(record, initial);
+    const Exit again = Finish(Start(place.Args(log), place.xdg, false, place.base / "again.txt"));
+    ASSERT_TRUE(again.exited && again.status == 0) << again.err;
+    EXPECT_TRUE(ReadBytes(trace) == text) << "the key log plays to another trace";
+  }
+}
+
 // A folder's name may hold any bytes; the trace names the folder in the music's open command
 // and stays JSON whatever they are: UTF-8 as it is, every other byte as the lone surrogate
 // U+DC80 to U+DCFF that stands for it (Python's "surrogateescape"), so that a reader gets the

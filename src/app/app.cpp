@@ -16,6 +16,7 @@
 #include "platform/keys/key_script.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/text/sdl_text.h"
+#include "platform/system/end_request.h"
 #include "platform/system/files.h"
 #include "platform/system/process_start.h"
 
@@ -157,6 +158,7 @@ std::string SoundfontOf(const Options& options) {
 int RunWindow(const Options& options) {
   RunInput in;
   if (!OpenRunInput(options, in)) return 2;
+  CatchEndingSignals();
   std::string error;
   std::unique_ptr<Platform> platform =
       OpenSdlPlatform(in.replay ? &in.script : nullptr, in.key_log, SoundfontOf(options), error);
@@ -170,6 +172,7 @@ int RunWindow(const Options& options) {
   // waits for the sound device and the window system to wind down (closing the sound
   // device alone sleeps out its buffers). The system takes the window and the device back.
   std::fflush(nullptr);
+  EndAsAsked();
   EndProcessNow(status);
 }
 
@@ -203,6 +206,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     HeadlessPlatform platform(&in.script, trace, options.screenshots, in.key_log);
     platform.SetTextPainter(painter.get());
     ChooseFolders(platform, options);
+    CatchEndingSignals();
     status = RunGame(platform, options);
     if (!platform.Finish(unfinished) && status == 0) status = 1;
   }
@@ -219,6 +223,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   if (!unfinished.empty()) {
     std::fprintf(stderr, "zanthor: %s\n", unfinished.substr(unfinished[0] == ';' ? 2 : 0).c_str());
   }
+  EndAsAsked();
   return status;
 }
 
