@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real window, on a virtual X server of its own (no window manager):
 #   - the title shows its text on a black playfield; Ctrl starts a round on its background;
-#     F12 saves a picture; Esc saves and quits with status 0 and an 8-byte record;
+#     F12 saves a picture; F11 fills the screen (with no window manager to do it) and gives
+#     the window back; Esc saves and quits with status 0 and an 8-byte record;
 #   - frames are presented 1/60 s apart; under a virtual server (whose OpenGL is drawn by
 #     the processor) the window draws in software, and the title is the same picture
 #     through SDL's OpenGL renderer and at twice the size;
@@ -156,18 +157,24 @@ if [ "$started" = yes ]; then
     fail "F12 saved no picture ($(cat "$dir/out.txt"))"
   fi
 
-  # Without a window manager fullscreen is refused: the picture still fits the window as it
-  # really is, and F11 toggles back.
+  # Without a window manager nobody grants fullscreen: the window fills the screen itself,
+  # the picture at the largest whole scale in the middle (twice, on 1280 x 1024), and F11
+  # gives the window back its place and size.
   tap F11
-  sleep 0.5
+  sleep 0.7
   shot "$WORK/f11.png"
+  full=$(identify -format "%wx%h" "$WORK/f11.png")
+  convert "$WORK/f11.png" -crop 1252x896+14+64 +repage -sample 50% "$WORK/f11-half.png"
+  d1=$(differing "$WORK/f11-half.png" "$WORK/title.png")
   tap F11
-  sleep 0.5
+  sleep 0.7
   shot "$WORK/f11-back.png"
-  d1=$(differing "$WORK/f11.png" "$WORK/title.png")
   d2=$(differing "$WORK/f11-back.png" "$WORK/title.png")
-  [ "$d1" = 0 ] && [ "$d2" = 0 ] && pass "F11 refused: the picture fits the window, and F11 toggles back" ||
-    fail "F11 without a window manager: $d1 and $d2 pixels differ from the title"
+  if [ "$full" = 1280x1024 ] && [ "$d1" = 0 ] && [ "$d2" = 0 ]; then
+    pass "F11 without a window manager fills the screen at twice the size, and F11 gives the window back"
+  else
+    fail "F11 without a window manager: $full, $d1 pixels of the picture differ; back: $d2 differ"
+  fi
 
   tap ctrl
   shot_until "$WORK/round.png" 5 576 448 50 0 0.03 && pass "Ctrl starts a round on its background" ||
