@@ -30,7 +30,9 @@ std::vector<uint8_t> OneBitBmp(int32_t width, int32_t height) {
   put(26, 1, 2);
   put(28, 1, 2);
   put(30, 0, 4);
-  put(34, 0, 16);
+  put(34, 0, 4);  // the image's size, and its resolution: none given
+  put(38, 0, 4);
+  put(42, 0, 4);
   put(46, 2, 4);
   put(50, 0, 4);
   put(54, 0x000000, 4);  // the palette: black, then a blue
