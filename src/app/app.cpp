@@ -172,7 +172,7 @@ int RunWindow(const Options& options) {
   // waits for the sound device and the window system to wind down (closing the sound
   // device alone sleeps out its buffers). The system takes the window and the device back.
   std::fflush(nullptr);
-  EndAsAsked();
+  if (status == 0) EndAsAsked();  // the game quit; after a run-time error its line is said
   EndProcessNow(status);
 }
 
@@ -194,6 +194,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     }
   }
   int status;
+  bool quit = false;       // the game quit, as on Esc (not by a run-time error)
   std::string unfinished;  // what the run did not do that it was asked to
   {
     // Screenshots show the text in the window's own faces; without fonts they lack it.
@@ -208,6 +209,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     ChooseFolders(platform, options);
     CatchEndingSignals();
     status = RunGame(platform, options);
+    quit = status == 0;
     if (!platform.Finish(unfinished) && status == 0) status = 1;
   }
   // Every line of the trace must have reached its file.
@@ -223,7 +225,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   if (!unfinished.empty()) {
     std::fprintf(stderr, "zanthor: %s\n", unfinished.substr(unfinished[0] == ';' ? 2 : 0).c_str());
   }
-  EndAsAsked();
+  if (quit) EndAsAsked();
   return status;
 }
 
