@@ -60,6 +60,7 @@ WEB_PACKAGES=(
 )
 WEB_TEST_PACKAGES=(
   chromium                                   # the page in headless Chromium
+  xvfb openbox                               # and in a real window, with a window manager
 )
 
 # install_missing PACKAGE...: installs the packages that are not installed yet, through

@@ -465,6 +465,26 @@ if start_game "$dir" --record "$WORK/live.txt"; then
   fi
 fi
 
+# Space and Z fire as Ctrl does: Space starts a game on the title, Z fires in the round.
+dir=$(new_folder fire-keys)
+if start_game "$dir" --record "$WORK/fire-keys.txt"; then
+  tap space
+  sleep 0.8
+  tap z
+  sleep 0.3
+  tap Escape
+  wait_exit 5
+  headless fire-keys "$WORK/fire-keys.txt"
+  # Z's press: a frame with fire down after one without (Space's may last into the first).
+  fired=$(grep '"kind":"frame"' "$WORK/fire-keys.jsonl" | sed -n 's/.*"KeyFire":\([01]\).*/\1/p' |
+    awk 'prev == "0" && $1 == "1" { n++ } { prev = $1 } END { print n + 0 }')
+  if [ "$STATUS" = 0 ] && grep -q '"GameStarted":1' "$WORK/fire-keys.jsonl" && [ "$fired" -ge 1 ]; then
+    pass "Space starts a game and Z fires in it"
+  else
+    fail "Space and Z: status $STATUS, $(tr '\n' '|' <"$WORK/fire-keys.txt")"
+  fi
+fi
+
 # --- the display lost under the game -------------------------------------------------------------
 # A second server of its own, killed under the game: the typed speed and the key log saved as
 # on Esc, one line of ours (none of Xlib's), status 1.
