@@ -782,6 +782,138 @@ TEST(RecordLocked, TheGamePlaysOnAndSaysTheRecordWasNotSaved) {
   }
 }
 
+// ------------------------------------------------------------------ ending signals
+
+// A signal that ends the program (a closed terminal, Ctrl+C, Ctrl+\, kill) ends a headless
+// run as Esc does, wherever it lands: the record saved, the key log written, the trace ended
+// on its whole quit line, one line said; then the program ends as that signal ends it (the
+// shell's status of Ctrl+\ without its core file). The key log plays back to the very trace.
+TEST(EndingSignals, AHeadlessRunSavesAndEndsOnAWholeLine) {
+  const std::string script = SessionScript(200000);
+  const std::string initial = Record(3, 1200);
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place("signal");
+    const fs::path record = place.game / "vorx.dat";
+    const fs::path trace = place.base / "trace.jsonl";
+    const fs::path log = place.base / "played.txt";
+    WriteBytes(record, initial);
+    std::vector<std::string> args = place.Args(place.script(script));
+    args.insert(args.end(), {"--record", log.string()});
+    const Child child = Start(args, place.xdg, false, place.base / "stderr.txt");
+    // Well into the session, by its progress: a busy machine may take its time.
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+      std::error_code ec;
+      if (fs::file_size(trace, ec) > (1u << 20) && !ec) break;
+      if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the session ended before the signal";
+    ASSERT_EQ(kill(child.pid, c.signal), 0);
+    const Exit e = Finish(child);
+    if (c.signal == SIGQUIT) {
+      EXPECT_TRUE(e.exited && e.status == 128 + SIGQUIT) << e.status << " " << e.signal;
+    } else {
+      EXPECT_EQ(e.signal, c.signal) << "exited: " << e.exited << " " << e.status;
+    }
+    EXPECT_EQ(ErrorLines(e), std::vector<std::string>{std::string("zanthor: ended by ") + c.name +
+                                                      "; saved as on Esc"});
+    const std::string text = ReadBytes(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<nlohmann::json> lines = test::ParseTrace(text);
+    ASSERT_GT(lines.size(), 100u);
+    const nlohmann::json& last = lines.back();
+    EXPECT_EQ(last["kind"], "quit");
+    EXPECT_EQ(ReadBytes(record), Record(std::stoi(last["Text"]["wait"].get<std::string>()),
+                                        std::stoi(last["Text"]["HighSc"].get<std::string>())));
+    // What was played, played again from the same record, is the same run.
+    WriteBytes(record, initial);
+    const Exit again = Finish(Start(place.Args(log), place.xdg, false, place.base / "again.txt"));
+    ASSERT_TRUE(again.exited && again.status == 0) << again.err;
+    EXPECT_TRUE(ReadBytes(trace) == text) << "the key log plays to another trace";
+  }
+}
+
+// A folder's name may hold any bytes; the trace names the folder in the music's open command
+// and stays JSON whatever they are: UTF-8 as it is, every other byte as the lone surrogate
+// U+DC80 to U+DCFF that stands for it (Python's "surrogateescape"), so that a reader gets the
+// very bytes back. Every other line is byte for byte the trace of a plainly named folder.
+// Python's json module is the reader from outside (it refuses raw bytes that are not UTF-8).
+TEST(TraceOfAnyFolder, IsJsonThatGivesTheFolderBytesBack) {
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no python3 to read the traces";
+  }
+  Place place("odd-names");
+  const std::string script = "1 ctrl\n60 left ctrl\n1 esc\n";
+  const Exit plain = place.Run(script);
+  ASSERT_TRUE(plain.exited && plain.status == 0) << plain.err;
+  fs::rename(place.base / "trace.jsonl", place.base / "plain.jsonl");
+  const fs::path check = place.base / "check.py";
+  WriteBytes(check, R"(import json, sys
+odd, plain, odd_folder, plain_folder = (a.encode('utf-8', 'surrogateescape') for a in sys.argv[1:])
+def back(value):  # the bytes a string stands for, the folder's name put back as the plain one
+    if isinstance(value, str):
+        return value.encode('utf-8', 'surrogateescape').replace(odd_folder, plain_folder)
+    if isinstance(value, list):
+        return [back(v) for v in value]
+    if isinstance(value, dict):
+        return {k: back(v) for k, v in value.items()}
+    return value
+odd_lines = open(odd, 'rb').read().split(b'\n')
+plain_lines = open(plain, 'rb').read().split(b'\n')
+assert len(odd_lines) == len(plain_lines), 'another number of lines'
+opens = 0
+for n, (a, b) in enumerate(zip(odd_lines, plain_lines), 1):
+    if plain_folder not in b:
+        assert a == b, 'line %d differs' % n
+        continue
+    opens += 1
+    assert back(json.loads(a)) == back(json.loads(b)), 'line %d reads back differently' % n
+assert opens > 0, 'no open command'
+)");
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"bytes that are not UTF-8", "zan\xFF\xFEthor"},   {"a character cut short", "cut\xE3\x81"},
+      {"an encoded surrogate", "sur\xED\xB2\x80"},       {"an overlong slash", "long\xC0\xAF"},
+      {"a stray continuation byte", "\x80stray"},        {"Latin-1", "caf\xE9"},
+      {"UTF-8", "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = place.base / c.name;
+    fs::rename(place.game, folder);
+    fs::remove(folder / "vorx.dat");
+    std::vector<std::string> args = place.Args(place.base / "script.txt");
+    args[3] = folder.string();
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    fs::rename(folder, place.game);
+    ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+    const Exit read = Finish(
+        Start({"/usr/bin/env", "python3", check.string(), (place.base / "trace.jsonl").string(),
+               (place.base / "plain.jsonl").string(), folder.string(), place.game.string()},
+              place.xdg, false, place.base / "python.txt"));
+    EXPECT_TRUE(read.exited && read.status == 0) << read.err;
+    // UTF-8 is written as it is.
+    const std::string trace = ReadBytes(place.base / "trace.jsonl");
+    if (c.name.find('\xC3') != std::string::npos) {
+      EXPECT_NE(trace.find(c.name), std::string::npos);
+      EXPECT_EQ(trace.find("\\udc"), std::string::npos);
+    }
+  }
+}
+
 // A headless --record writes the keys it played: played again, they give the same trace.
 TEST(CommandLine, AHeadlessKeyLogPlaysBackToTheSameTrace) {
   Place place("key-log");

@@ -13,6 +13,7 @@
 #include "platform/keys/key_script.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/text/sdl_text.h"
+#include "platform/system/end_request.h"
 #include "platform/system/files.h"
 #include "platform/system/output_file.h"
 #include "platform/system/process_start.h"
@@ -234,6 +235,7 @@ int RunWindow(const Options& options) {
   RunInput in;
   if (const int refused = PrepareRun(options, places, in); refused != 0) return refused;
   if (!options.key_log.empty() && !OpenOutput(in.key_log, options.key_log)) return 1;
+  CatchEndingSignals();
   std::string error;
   std::unique_ptr<Platform> platform = OpenSdlPlatform(
       in.replay ? &in.script : nullptr, in.key_log.file(), SoundfontOf(options), error);
@@ -251,6 +253,7 @@ int RunWindow(const Options& options) {
   // waits for the sound device and the window system to wind down (closing the sound
   // device alone sleeps out its buffers). The system takes the window and the device back.
   std::fflush(nullptr);
+  if (status == 0) EndAsAsked();  // the game quit; after a run-time error its line is said
   EndProcessNow(status);
 }
 
@@ -268,6 +271,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     return 1;
   }
   int status;
+  bool quit = false;       // the game quit, as on Esc (not by a run-time error)
   std::string unfinished;  // what the run did not do that it was asked to
   std::string trace_error;
   {
@@ -281,7 +285,9 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
     HeadlessPlatform platform(&in.script, trace.file(), options.screenshots, in.key_log.file());
     platform.SetTextPainter(painter.get());
     platform.UsePlaces(places);
+    CatchEndingSignals();
     status = RunGame(platform, options);
+    quit = status == 0;
     if (!platform.Finish(unfinished) && status == 0) status = 1;
     SayIfUnsaved(platform);
     trace_error = platform.TraceError();
@@ -298,6 +304,7 @@ int RunHeadless(const Options& options, PainterFactory make_painter) {
   if (!unfinished.empty()) {
     std::fprintf(stderr, "zanthor: %s\n", unfinished.substr(unfinished[0] == ';' ? 2 : 0).c_str());
   }
+  if (quit) EndAsAsked();
   return status;
 }
 

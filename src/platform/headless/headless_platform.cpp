@@ -6,6 +6,7 @@
 
 #include "platform/media/png.h"
 #include "platform/music/mci_command.h"
+#include "platform/system/end_request.h"
 #include "platform/system/files.h"
 #include "platform/system/output_file.h"
 
@@ -32,7 +33,9 @@ void HeadlessPlatform::TitleWaits(std::span<const ControlState, kControlCount> c
 
 bool HeadlessPlatform::KeyDown(int16_t virtual_key) {
   const uint8_t key = KeyBitOf(virtual_key);
-  const bool down = (cursor_.Keys() & key) != 0;
+  // A signal that ends the program holds Esc down, as a used-up script does: the game saves
+  // and quits at its next Esc check, and the trace ends on its quit line.
+  const bool down = (cursor_.Keys() & key) != 0 || (key == kKeyEsc && EndAsked());
   if (down) key_log_.Saw(key);
   return down;
 }

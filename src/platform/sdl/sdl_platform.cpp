@@ -28,9 +28,11 @@
 #include "platform/sdl/input/sdl_input.h"
 #include "platform/sdl/side_work.h"
 #include "platform/sdl/text/sdl_text.h"
+#include "platform/sdl/window/lost_display.h"
 #include "platform/sdl/window/sdl_window.h"
 #include "platform/sdl/window/speed_box.h"
 #include "platform/sdl/window/window_system.h"
+#include "platform/system/end_request.h"
 #include "platform/system/stderr_capture.h"
 
 namespace zanthor {
@@ -61,6 +63,9 @@ class SdlLibrary {
     // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
     // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals that end the game are the program's own (end_request.h): SDL's would turn
+    // two of them into a quit event and leave the others to end the game unsaved.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window systems SDL tries on its way write their own complaints (Wayland's of a
     // missing XDG_RUNTIME_DIR, say): the player reads ours.
     StderrCapture quiet;
@@ -123,6 +128,13 @@ class SdlPlatform final : public Platform {
  private:
   // --- events ---
   void Pump();
+  // A signal or the display's loss asked the game to end: as the close button does.
+  void HearEndRequest() {
+    if (!end_heard_ && EndAsked()) {
+      end_heard_ = true;
+      keys_.Close();
+    }
+  }
   void Handle(const SDL_Event& e);
   void OnKey(const SDL_KeyboardEvent& key);
   // Waits up to `timeout_ms` for an event.
@@ -168,6 +180,7 @@ class SdlPlatform final : public Platform {
   KeyScriptCursor cursor_;
   KeyLogFile key_log_;
   GameKeys keys_;
+  bool end_heard_ = false;
   uint64_t input_at_last_tick_ = ~0ull;
 
   SpeedBox speed_box_;
@@ -219,6 +232,7 @@ bool SdlPlatform::Open(std::string& error) {
   SDL_Rect usable{0, 0, kContentWidth, kContentHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kContentWidth, kContentHeight};
   if (!window_.Create(FirstWindowScaleOn(usable.w, usable.h), error)) return false;
+  WatchForLostDisplay(window_.handle());
   // Typing reaches the speed box only while it has the focus.
   SDL_StopTextInput();
   SetMusicBackEnd(audio_);
@@ -297,6 +311,8 @@ void SdlPlatform::WaitTick() {
   // keys come from its script: its ticks follow one another at the pace of the frames.
   bool waited = false;
   while (replay_ ? !waited : keys_.events() == input_at_last_tick_) {
+    HearEndRequest();
+    if (end_heard_) break;  // the tick sees Esc
     int timeout = replay_ ? kReplayTickMs : kTitleWaitMs;
     if (speed_box_.focused()) {
       // Up to the caret's next blink.
@@ -329,6 +345,7 @@ void SdlPlatform::Pump() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
+  HearEndRequest();
 }
 
 void SdlPlatform::Handle(const SDL_Event& e) {
@@ -586,10 +603,14 @@ void SdlPlatform::ReportFatal(const std::string& message) {
   std::string error;
   key_log_.Finish(error);  // what was played up to the error
   std::fprintf(stderr, "zanthor: %s\n", message.c_str());
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZANTHOR", message.c_str(),
-                             shown_ ? window_.handle() : nullptr);
-  }
+  // A replay has no player to click the box away: the line says it. Nor does a game that
+  // was asked to end.
+  if (replay_ || EndAsked() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Nothing is left to keep: whatever ends the game now ends it at once, the box with it.
+  std::fflush(nullptr);
+  EndAtOnceOnSignal();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZANTHOR", message.c_str(),
+                           shown_ ? window_.handle() : nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,59 @@ bool ServerWindowSize(SDL_Window* window, int32_t& width, int32_t& height) {
 #endif
 }
 
+// Whether a window manager runs that makes windows fill the screen when they ask for it
+// (EWMH's _NET_WM_STATE_FULLSCREEN, named in the root window's _NET_SUPPORTED). Without one,
+// on a bare X server or under an older manager, nobody grants that request, and the window
+// fills the screen by itself. Other window systems always grant it.
+bool WindowManagerFillsScreens(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  using DefaultRoot = Window (*)(Display*);
+  static void* const xlib = SDL_LoadObject("libX11.so.6");
+  if (!xlib) return true;
+  static const auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(xlib, "XInternAtom"));
+  static const auto get_property =
+      reinterpret_cast<GetWindowProperty>(SDL_LoadFunction(xlib, "XGetWindowProperty"));
+  static const auto x_free = reinterpret_cast<Free>(SDL_LoadFunction(xlib, "XFree"));
+  static const auto root_of =
+      reinterpret_cast<DefaultRoot>(SDL_LoadFunction(xlib, "XDefaultRootWindow"));
+  if (!intern || !get_property || !x_free || !root_of) return true;
+  Display* display = info.info.x11.display;
+  const Window root = root_of(display);
+  // The atoms of the root window's property: false when it has none.
+  const auto atoms_of = [&](const char* name, auto&& each) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool got =
+        get_property(display, root, intern(display, name, False), 0, 1024, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32;
+    if (got) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) each(values[i]);
+    }
+    if (data) x_free(data);
+    return got && count > 0;
+  };
+  if (!atoms_of("_NET_SUPPORTING_WM_CHECK", [](unsigned long) {})) return false;
+  const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+  bool supported = false;
+  atoms_of("_NET_SUPPORTED", [&](unsigned long atom) { supported |= atom == fullscreen; });
+  return supported;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 // The window's flags: resizable by the player where the window system has it so.
 uint32_t Flags() {
   return WindowResizable() ? SDL_WINDOW_RESIZABLE : 0;
@@ -207,7 +260,25 @@ void SdlWindow::DeviceReset() {
 
 void SdlWindow::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (fullscreen_ && !WindowManagerFillsScreens(window_.get())) {
+    // Nobody to grant the request: the window covers its display itself, and goes back to
+    // where it was and the size it had.
+    SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+    SDL_Rect display{0, 0, 0, 0};
+    const int index = SDL_GetWindowDisplayIndex(window_.get());
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      filled_by_hand_ = true;
+      SDL_SetWindowPosition(window_.get(), display.x, display.y);
+      SDL_SetWindowSize(window_.get(), display.w, display.h);
+    }
+  } else if (!fullscreen_ && filled_by_hand_) {
+    filled_by_hand_ = false;
+    SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+  } else {
+    SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
   // Whatever the window manager grants: the picture fits the size the window really has,
   // now and at every change the window system reports.
   SizeChanged();
