@@ -30,6 +30,7 @@ TEST_PACKAGES=(
 DEB_PACKAGES=(
   dpkg-dev                                   # dpkg-shlibdeps and dpkg-buildflags
   lintian appstream desktop-file-utils       # the package test's checks
+  devscripts                                 # hardening-check, also the package test's
 )
 
 # What the Windows build needs besides (mingw-w64; SDL2, SDL2_ttf, FreeType and zlib come
@@ -59,6 +60,7 @@ WEB_PACKAGES=(
 )
 WEB_TEST_PACKAGES=(
   chromium                                   # the page in headless Chromium
+  xvfb openbox                               # and in a real window, with a window manager
 )
 
 # install_missing PACKAGE...: installs the packages that are not installed yet, through

@@ -185,17 +185,17 @@ if [ "$started" = yes ]; then
   esac
   # The round's frames: the last 150 presents.
   if grep -q '^[0-9]' "$dir/present.log"; then
-    # No frame comes sooner than 1/60 s after the last; a busy machine may make some late,
-    # so the median is held only to a loose upper bound.
+    # No frame comes sooner than 1/60 s after the last (two stamps may jitter below it). How
+    # steady the frames are is the benchmark's to say (bench/window_cpu.sh): a busy machine
+    # makes some late.
     grep -v '^#' "$dir/present.log" | tail -n 151 | awk 'NR > 1 { print $1 - p } { p = $1 }' |
       sort -n >"$WORK/intervals.txt"
     n=$(wc -l <"$WORK/intervals.txt")
-    median=$(sed -n "$(((n + 1) / 2))p" "$WORK/intervals.txt")
     low=$(awk '$1 < 16.5 { k++ } END { print k + 0 }' "$WORK/intervals.txt")
-    if [ "$n" -ge 100 ] && above "$median" 16.4 && above 25 "$median" && [ "$low" -le 2 ]; then
-      pass "frames every $median ms, the median ($low of $n sooner than 16.5 ms)"
+    if [ "$n" -ge 100 ] && [ "$low" -le 2 ]; then
+      pass "no frame sooner than 1/60 s after the last ($low of $n below 16.5 ms)"
     else
-      fail "pacing: $n frames, median $median ms, $low sooner than 16.5 ms"
+      fail "pacing: $n frames, $low sooner than 16.5 ms"
     fi
   else
     fail "no presents logged"
@@ -375,6 +375,26 @@ if start_game "$dir" --record "$WORK/live.txt"; then
     else
       fail "live replay: status $STATUS, $(diff "$WORK/live.txt" "$WORK/live-again.txt" | head -c 300)"
     fi
+  fi
+fi
+
+# Space and Z fire as Ctrl does: Space starts a game on the title, Z fires in the round.
+dir=$(new_folder fire-keys)
+if start_game "$dir" --record "$WORK/fire-keys.txt"; then
+  tap space
+  sleep 0.8
+  tap z
+  sleep 0.3
+  tap Escape
+  wait_exit 5
+  headless fire-keys "$WORK/fire-keys.txt"
+  # Z's press: a frame with fire down after one without (Space's may last into the first).
+  fired=$(grep '"kind":"frame"' "$WORK/fire-keys.jsonl" | sed -n 's/.*"KeyFire":\([01]\).*/\1/p' |
+    awk 'prev == "0" && $1 == "1" { n++ } { prev = $1 } END { print n + 0 }')
+  if [ "$STATUS" = 0 ] && grep -q '"GameStarted":1' "$WORK/fire-keys.jsonl" && [ "$fired" -ge 1 ]; then
+    pass "Space starts a game and Z fires in it"
+  else
+    fail "Space and Z: status $STATUS, $(tr '\n' '|' <"$WORK/fire-keys.txt")"
   fi
 fi
 

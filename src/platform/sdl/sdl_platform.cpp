@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/window/layout.h"
 #include "platform/media/bmp.h"
 #include "platform/media/png.h"
 #include "platform/media/screenshot_file.h"
@@ -174,6 +175,8 @@ class SdlPlatform final : public Platform {
   std::array<ControlState, kControlCount> controls_{};
   bool title_waits_ = false;          // between a title tick and the next
   bool speed_typed_ = false;          // the speed box changed since the last tick
+  bool told_editable_ = false;        // the speed box's state as SpeedBoxState last told it
+  bool told_focused_ = false;
   const Surface* display_ = nullptr;  // the playfield the game presents
   Surface no_display_;
 
@@ -242,7 +245,7 @@ void SdlPlatform::StartTheRest() {
   rest_started_ = true;
   audio_.Start();
   // Without joystick support the game is played on the keyboard alone.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (SdlOpensGamepads()) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 // --- the window's life -------------------------------------------------------------------
@@ -436,6 +439,7 @@ void SdlPlatform::FlushKeyMessage() {
 
 void SdlPlatform::EndStep(StepKind kind, std::string_view /*trace_line*/) {
   key_log_.EndStep();
+  StepEnded();
   if (kind == StepKind::Quit) {
     std::string error;
     if (!key_log_.Finish(error)) {
@@ -508,6 +512,13 @@ void SdlPlatform::Show(const Surface* presented) {
                look);
   shown_look_ = look;
   if (presented) unshown_.Clear();
+  const bool editable = EditingAllowed(), focused = speed_box_.focused();
+  if (editable != told_editable_ || focused != told_focused_) {
+    told_editable_ = editable;
+    told_focused_ = focused;
+    const ControlDesign& box = Design(ControlId::wait);
+    SpeedBoxState(editable, focused, Rect{box.x, box.y, box.w, box.h});
+  }
 }
 
 void SdlPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {

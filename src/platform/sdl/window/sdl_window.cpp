@@ -9,6 +9,7 @@
 
 #include "platform/sdl/window/drawing_choice.h"
 #include "platform/sdl/window/surface_show.h"
+#include "platform/sdl/window/window_system.h"
 
 namespace zanthor {
 namespace {
@@ -61,14 +62,18 @@ bool ServerWindowSize(SDL_Window* window, int32_t& width, int32_t& height) {
 #endif
 }
 
+// The window's flags: resizable by the player where the window system has it so.
+uint32_t Flags() {
+  return WindowResizable() ? SDL_WINDOW_RESIZABLE : 0;
+}
+
 }  // namespace
 
 bool SdlWindow::Create(int32_t scale, std::string& error) {
   // Whole multiples of the picture, pixel for pixel.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kContentWidth * scale, kContentHeight * scale,
-                                 SDL_WINDOW_RESIZABLE));
+                                 kContentWidth * scale, kContentHeight * scale, Flags()));
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -121,8 +126,8 @@ bool SdlWindow::ChooseDrawing(std::string& error) {
     // SDL made the window one for OpenGL; a plain one is drawn in software.
     int w = kContentWidth, h = kContentHeight;
     SDL_GetWindowSize(window_.get(), &w, &h);
-    window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE));
+    window_.reset(
+        SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, Flags()));
     if (!window_) {
       error = SDL_GetError();
       return false;
@@ -171,10 +176,22 @@ void SdlWindow::RealSize(int32_t& width, int32_t& height) const {
   height = h;
 }
 
+double SdlWindow::PixelRatio() const {
+  // The screen's pixels per window coordinate: more than 1 only where the window system
+  // counts in larger units than the screen's pixels (a high-density display).
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  int pixels_w = w, pixels_h = h;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  SDL_GetWindowSizeInPixels(window_.get(), &pixels_w, &pixels_h);
+#endif
+  return w > 0 && pixels_w > 0 ? static_cast<double>(pixels_w) / w : 1.0;
+}
+
 void SdlWindow::SizeChanged() {
   int32_t w = kContentWidth, h = kContentHeight;
   RealSize(w, h);
-  viewport_ = FitPicture(w, h);
+  viewport_ = FitPicture(w, h, PixelRatio());
   // A window of a new size has a new surface, fetched when it is next shown.
   surface_ = nullptr;
   exposed_ = true;
@@ -265,7 +282,7 @@ bool SdlWindow::AcquireSurface() {
   if (!surface_) return false;
   int32_t w = surface_->w, h = surface_->h;
   RealSize(w, h);
-  viewport_ = FitPicture(std::min(w, surface_->w), std::min(h, surface_->h));
+  viewport_ = FitPicture(std::min(w, surface_->w), std::min(h, surface_->h), PixelRatio());
   direct_ = surface_->format->format == SDL_PIXELFORMAT_RGB888 && viewport_.w == kContentWidth &&
             viewport_.h == kContentHeight;
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));  // the bars

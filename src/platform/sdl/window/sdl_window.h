@@ -76,6 +76,7 @@ class SdlWindow {
   bool UseRenderer(std::string& error);
   void UseSurface(const char* why);
   void RealSize(int32_t& width, int32_t& height) const;
+  double PixelRatio() const;
   bool AcquireSurface();
   PixelView SurfaceView() const;
   PixelView FrameView() { return PixelView{frame_.pixels.data(), kWindowWidth}; }
