@@ -2,8 +2,10 @@
 // MIDI reader behind the tune player, and real sound through SDL's disk audio driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <algorithm>
 #include <chrono>
@@ -239,6 +241,65 @@ TEST_F(SdlAudioTest, MissingFilesLeaveItSilentAndWorking) {
   EXPECT_EQ(music.Send("status midifile mode", reply, 15), kMciErrorNotOpen);
 }
 
+// Root mean square of the samples of both channels in [from, to) seconds.
+double Rms(const std::vector<int16_t>& stereo, double from, double to) {
+  const size_t a = static_cast<size_t>(std::max(0.0, from) * 44100) * 2;
+  const size_t b = std::min(stereo.size(), static_cast<size_t>(to * 44100) * 2);
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) / 32768 : 0;
+}
+
+// SDL's disk driver while this lives: the device writes what would be heard into `file`,
+// 16-bit stereo, in real time from its opening on. The driver asked for before is asked
+// for again after.
+class DiskDriver {
+ public:
+  explicit DiskDriver(fs::path file) : file_(std::move(file)) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    driver_before_ = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+  }
+  ~DiskDriver() {
+    unsetenv("SDL_DISKAUDIOFILE");
+    if (driver_before_.empty()) {
+      unsetenv("SDL_AUDIODRIVER");
+    } else {
+      setenv("SDL_AUDIODRIVER", driver_before_.c_str(), 1);
+    }
+  }
+  DiskDriver(const DiskDriver&) = delete;
+  DiskDriver& operator=(const DiskDriver&) = delete;
+
+  // The samples in the file so far (both channels), as far as they have reached it.
+  size_t Written() const {
+    std::error_code error;
+    const auto bytes = fs::file_size(file_, error);
+    return error ? 0 : static_cast<size_t>(bytes) / sizeof(int16_t);
+  }
+  // Waits until `samples` more than `from` are in the file; false if that takes 10 s
+  // (the driver keeps time only roughly: a busy machine slows it down).
+  bool WaitFor(size_t from, size_t samples) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Written() < from + samples) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  std::vector<int16_t> Samples() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<int16_t> samples;
+    for (int16_t s = 0; in.read(reinterpret_cast<char*>(&s), 2);) samples.push_back(s);
+    return samples;
+  }
+
+ private:
+  fs::path file_;
+  std::string driver_before_;
+};
+
 // A WAV file's bytes: a format chunk as given, then `data_bytes` of samples.
 struct WavHeader {
   uint32_t rate = 22050;
@@ -335,16 +396,18 @@ TEST(WavEffect, BoundsWhatTheConversionMakesAndSaysWhatItRefuses) {
 // Effect files of no sound at all (empty, a header with an empty data chunk, a FIFO, a
 // folder) and files refused for what they would become are silence, said in one line each:
 // the channel takes its commands and plays nothing, nothing reads from where there is
-// nothing (the sanitizer build would stop on it), and the game plays on.
+// nothing (the sanitizer build would stop on it), and the game plays on. What the device
+// writes shows it: not a sample while they "play", then the sound of a good file in the same
+// channel.
 TEST_F(SdlAudioTest, EffectFilesWithoutSoundAreSilenceSaidInALine) {
   const TempFolder folder("silent");
   std::ofstream(folder / "empty.wav").flush();
   std::ofstream(folder / "header.wav", std::ios::binary) << WavFile({.data_bytes = 0});
   std::ofstream(folder / "slow.wav", std::ios::binary)
       << WavFile({.rate = 1, .bits = 8, .data_bytes = 400000});
+  std::ofstream(folder / "odd.wav", std::ios::binary) << WavFile({.data_bytes = 1001});
   ASSERT_EQ(mkfifo((folder / "fifo.wav").c_str(), 0644), 0);
   fs::create_directory(folder / "folder.wav");
-  SdlAudio audio;
   struct Case {
     const char* name;
     const char* why;
@@ -355,29 +418,54 @@ TEST_F(SdlAudioTest, EffectFilesWithoutSoundAreSilenceSaidInALine) {
       {"fifo.wav", "not a regular file"},
       {"folder.wav", "not a regular file"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::internal::CaptureStderr();
-    audio.OpenChannel(Channel::ShotSnd, (folder / c.name).string());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(said.rfind("zanthor: no ShotSnd sound: ", 0), 0u) << said;
-    EXPECT_NE(said.find(c.why), std::string::npos) << said;
-    for (SoundCommand command : {SoundCommand::Prev, SoundCommand::Play, SoundCommand::Stop}) {
-      audio.ChannelCommand(Channel::ShotSnd, command);
+  const DiskDriver disk(folder / "out.raw");
+  constexpr size_t kTenthOfASecond = 44100 / 10 * 2;
+  size_t silent_end = 0;  // the samples written before the good file was opened
+  {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.Audible()) << "the disk driver did not open";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      testing::internal::CaptureStderr();
+      audio.OpenChannel(Channel::ShotSnd, (folder / c.name).string());
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_EQ(said.rfind("zanthor: no ShotSnd sound: ", 0), 0u) << said;
+      EXPECT_NE(said.find(c.why), std::string::npos) << said;
+      for (SoundCommand command :
+           {SoundCommand::Prev, SoundCommand::Play, SoundCommand::Stop, SoundCommand::Play}) {
+        audio.ChannelCommand(Channel::ShotSnd, command);
+      }
+      // Left "playing" for a tenth of a second of output.
+      ASSERT_TRUE(disk.WaitFor(disk.Written(), kTenthOfASecond)) << "the disk driver stalled";
     }
+    // A file cut in the middle of a frame plays, and says what it left out.
+    testing::internal::CaptureStderr();
+    audio.OpenChannel(Channel::ShotSnd, (folder / "odd.wav").string());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("plays without a part: its last 1 byte is not a whole sample frame"),
+              std::string::npos)
+        << said;
+    silent_end = disk.Written();
+    // The device plays on: a real sound in the same channel is heard.
+    audio.OpenChannel(Channel::ShotSnd, std::string(ZANTHOR_BUILD_DIR) + "/shot.wav");
+    audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Prev);
+    audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Play);
+    ASSERT_TRUE(disk.WaitFor(silent_end, 3 * kTenthOfASecond)) << "the disk driver stalled";
   }
-  // A file cut in the middle of a frame plays, and says what it left out.
-  std::ofstream(folder / "odd.wav", std::ios::binary) << WavFile({.data_bytes = 1001});
-  testing::internal::CaptureStderr();
-  audio.OpenChannel(Channel::ShotSnd, (folder / "odd.wav").string());
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("plays without a part: its last 1 byte is not a whole sample frame"),
-            std::string::npos)
-      << said;
-  // The device plays on: a real sound still goes into the same channel.
-  audio.OpenChannel(Channel::ShotSnd, std::string(ZANTHOR_BUILD_DIR) + "/shot.wav");
-  audio.ChannelCommand(Channel::ShotSnd, SoundCommand::Play);
+  // Not a sample of sound until the good file, then its sound.
+  const std::vector<int16_t> samples = disk.Samples();
+  ASSERT_LE(silent_end, samples.size());
+  auto sound = [](int16_t s) { return s != 0; };
+  const auto good = samples.begin() + static_cast<std::ptrdiff_t>(silent_end);
+  const auto early =
+      static_cast<size_t>(std::find_if(samples.begin(), good, sound) - samples.begin());
+  EXPECT_EQ(early, silent_end) << "sound while only the files without sound played, from sample "
+                               << early;
+  const auto heard = std::find_if(good, samples.end(), sound);
+  ASSERT_NE(heard, samples.end()) << "the good file was not heard";
+  const double seconds = static_cast<double>(heard - samples.begin()) / 88200.0;
+  EXPECT_GT(Rms(samples, seconds, seconds + 0.12), 0.05) << "the good file is too quiet";
 }
 
 // A tune of 0.3 seconds: the device says "stopped" once that much has played, and plays
@@ -638,15 +726,6 @@ TEST(GeneratedSounds, EffectsAreShortMonoSixteenBitPcm) {
 }
 
 // --- real sound --------------------------------------------------------------------------
-
-// Root mean square of the samples of both channels in [from, to) seconds.
-double Rms(const std::vector<int16_t>& stereo, double from, double to) {
-  const size_t a = static_cast<size_t>(std::max(0.0, from) * 44100) * 2;
-  const size_t b = std::min(stereo.size(), static_cast<size_t>(to * 44100) * 2);
-  double sum = 0;
-  for (size_t i = a; i < b; ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
-  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) / 32768 : 0;
-}
 
 // As a game would: the channels opened at start-up, the music started for round 1 and
 // checked every frame, then stopped as for the title, and a shot fired. SDL's disk driver

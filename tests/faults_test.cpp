@@ -384,27 +384,38 @@ TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
 
 // ------------------------------------------------------------------ missing files
 
-class MissingPictureTest : public ::testing::TestWithParam<const char*> {};
+class BrokenPictureTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MissingPictureTest, StopsWithAMessageNamingIt) {
-  Place place("picture");
-  fs::remove(place.game / GetParam());
-  const Exit e = place.Run("1 ctrl\n30\n");  // the title, then a round's set-up
-  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
-  EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
+// A picture the game cannot show stops it at once, with a message naming the file: by the
+// title and a round's set-up every picture has been read.
+TEST_P(BrokenPictureTest, StopsWithAMessageNamingIt) {
+  struct Fault {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Fault faults[] = {
+      {"missing", [](const fs::path& p) { fs::remove(p); }},
+      {"no picture", [](const fs::path& p) { WriteBytes(p, "BM this is no picture"); }},
+      {"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+      {"a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    Place place("picture");
+    const fs::path picture = place.game / GetParam();
+    fault.make(picture);
+    const Exit e = place.Run("1 ctrl\n30\n");
+    EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.err.find(picture.string()), std::string::npos) << e.err;
+  }
 }
 
-TEST_P(MissingPictureTest, AnUnreadablePictureStopsTheSameWay) {
-  Place place("bad-picture");
-  WriteBytes(place.game / GetParam(), "BM this is no picture");
-  const Exit e = place.Run("1 ctrl\n30\n");
-  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
-  EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, MissingPictureTest, ::testing::ValuesIn(kPictures),
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenPictureTest, ::testing::ValuesIn(kPictures),
                          [](const auto& test_info) {
                            std::string n = test_info.param;
                            return n.substr(0, n.find('.'));
