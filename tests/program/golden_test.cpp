@@ -3,7 +3,7 @@
 // pixel), so that what the game did yesterday is what it does today.
 //
 // A change of behaviour that is meant renews them:
-//   ZANTHOR_RENEW_GOLDEN=1 build/zanthor_tests --gtest_filter='Golden*'
+//   ZANTHOR_RENEW_GOLDEN=1 build/zanthor_tests --gtest_filter='*Golden*'
 // and the diff of the fixtures shows what changed.
 //
 // Each case is a key script NAME.keys whose first comment lines may say
