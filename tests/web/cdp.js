@@ -279,11 +279,12 @@ class Page {
 }
 
 class Browser {
-  constructor(child, connection, width, height) {
+  constructor(child, connection, width, height, ownTmp) {
     this.child = child;
     this.connection = connection;
     this.width = width;
     this.height = height;
+    this.ownTmp = ownTmp;  // a temporary folder of the browser's own, removed at close
     this.exited = new Promise((resolve) => child.once('exit', resolve));
   }
 
@@ -319,8 +320,33 @@ class Browser {
       clearTimeout(timer);
     }
     killGroup(this.child, 'SIGKILL');  // helpers that outlived the browser itself
+    removeOwnTmp(this.ownTmp);
   }
 }
+
+// Chromium makes its sockets in a folder under TMPDIR, and a socket's path has at most 107
+// bytes: under a deep temporary folder (the test command's own, a work folder, a profile) it
+// cannot start. Such a browser gets a short temporary folder of its own in /tmp instead.
+const kSocketRoom = 107 - '/.org.chromium.Chromium.XXXXXX/SingletonSocket'.length;
+const ownTmps = new Set();
+function browserTmp(userDataDir) {
+  const tmp = path.join(userDataDir, 'tmp');
+  if (path.resolve(tmp).length <= kSocketRoom) {
+    fs.mkdirSync(tmp, { recursive: true });
+    return { tmp, own: null };
+  }
+  const own = fs.mkdtempSync('/tmp/zanthor-chromium-');
+  ownTmps.add(own);
+  return { tmp: own, own };
+}
+function removeOwnTmp(own) {
+  if (!own) return;
+  fs.rmSync(own, { recursive: true, force: true });
+  ownTmps.delete(own);
+}
+process.on('exit', () => {
+  for (const own of ownTmps) fs.rmSync(own, { recursive: true, force: true });
+});
 
 function killGroup(child, signal) {
   try {
@@ -340,9 +366,8 @@ async function launch({ userDataDir, width = 1024, height = 768, args = [], head
   if (!userDataDir) throw new Error('launch: a userDataDir is needed');
   const executable = process.env.CHROMIUM || '/usr/bin/chromium';
   const home = path.join(userDataDir, 'home');
-  const tmp = path.join(userDataDir, 'tmp');
   fs.mkdirSync(home, { recursive: true });
-  fs.mkdirSync(tmp, { recursive: true });
+  const { tmp, own } = browserTmp(userDataDir);
   const flags = [...BASE_FLAGS.filter((f) => !headed || f !== '--headless'),
     `--user-data-dir=${path.join(userDataDir, 'profile')}`, `--window-size=${width},${height}`, ...args];
   // Chromium's sandbox refuses to start as root; for anyone else it stays on.
@@ -370,7 +395,7 @@ async function launch({ userDataDir, width = 1024, height = 768, args = [], head
   const connection = new Connection(child.stdio[3], child.stdio[4]);
   child.once('exit', (code, signal) =>
     connection.fail(new Error(`the browser ended (${signal || code}): ${stderr.trim()}`)));
-  const browser = new Browser(child, connection, width, height);
+  const browser = new Browser(child, connection, width, height, own);
   try {
     await connection.send('Browser.getVersion');
   } catch (e) {
