@@ -2,6 +2,8 @@
 # -DZANTHOR_DEB=ON (./setup.sh deb does it all), which includes this file:
 #   cmake -S . -B build-deb -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF && cmake --build build-deb
 #   cpack --config build-deb/CPackConfig.cmake -B build-deb   -> build-deb/zanthor_VERSION_amd64.deb
+# or, cross-built for another architecture (./setup.sh deb arm64), the same with
+# -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake -> zanthor_VERSION_arm64.deb
 # The install layout is cmake/install.cmake's, built with the distribution's flags
 # (cmake/deb_flags.cmake); this adds what a Debian package carries besides (copyright,
 # changelog), the control fields, and the debugging symbols as a package of their own.
@@ -29,12 +31,24 @@ that fire aimed bullets, and throw your one shot: it always bursts 128 pixels
 ahead of the ship. Fifty stages, a soul that destroys enemies in a growing
 chain, a reflector that turns every enemy and bullet around, and a high score
 kept between games.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zanthor_VERSION_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zanthor_VERSION_ARCH.deb
+# The architecture the program is built for (cmake/deb_flags.cmake), not necessarily this
+# machine's.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZANTHOR_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the program loads, as dpkg-shlibdeps finds them; the faces it draws
 # its text in come from the fonts packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # dpkg-shlibdeps looks for the libraries in the package architecture's folders and reads
+  # the program with that architecture's objdump when told it (DEB_HOST_ARCH), and the
+  # symbols go into the debugging package through the target's own binutils.
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/deb/cpack_host_arch.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{DEB_HOST_ARCH} ${ZANTHOR_DEB_ARCH})\n")
+  set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
+  set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-ipafont-mincho, fonts-ipafont-gothic")
 # FluidSynth is opened only for a player's soundfont (--soundfont), so it is no dependency.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libfluidsynth3, timgm6mb-soundfont | fluid-soundfont-gm")
