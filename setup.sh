@@ -30,6 +30,7 @@ TEST_PACKAGES=(
 DEB_PACKAGES=(
   dpkg-dev                                   # dpkg-shlibdeps and dpkg-buildflags
   lintian appstream desktop-file-utils       # the package test's checks
+  devscripts                                 # hardening-check, also the package test's
 )
 
 # What the Windows build needs besides (mingw-w64; SDL2, SDL2_ttf, FreeType and zlib come

@@ -95,7 +95,7 @@ BusyGame::BusyGame(std::FILE* trace) : platform(trace), game(platform) {
     test::PlaceBusyEnemy(e, i);
     if (i % 5 == 0) e.State = static_cast<uint8_t>(1 + (i / 5) % 4);
   }
-  for (int j = 1; j <= 70; ++j) test::PlaceBusyBullet(game.Bullets[j], j);
+  for (int j = 1; j <= kBulletSlots; ++j) test::PlaceBusyBullet(game.Bullets[j], j);
   ObjectRecord& soul = game.Objects[50];
   soul.Present = 1;
   soul.State = 0;

@@ -52,8 +52,16 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-ipafont-mincho, fonts-ipafont-gothic")
 # FluidSynth is opened only for a player's soundfont (--soundfont), so it is no dependency.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libfluidsynth3, timgm6mb-soundfont | fluid-soundfont-gm")
-# The program is stripped as dh_strip does, its symbols kept in zanthor-dbgsym.
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_STRIP_FILES ON)
+# The program is stripped as dh_strip does, its debugging information kept in a package of its
+# own beside the game's: zanthor-dbgsym_VERSION_ARCH.deb (cmake/deb_dbgsym.cmake).
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_dbgsym.cmake)
+set(CPACK_ZANTHOR_PROGRAM usr/${ZANTHOR_INSTALL_BINDIR}/zanthor)
+set(CPACK_ZANTHOR_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_ZANTHOR_STRIP ${CMAKE_STRIP})
+set(CPACK_ZANTHOR_READELF ${CMAKE_READELF})
 set(CPACK_THREADS 0)
 include(CPack)

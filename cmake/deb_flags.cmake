@@ -21,3 +21,7 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
 endforeach()
 add_compile_options(${ZANTHOR_DEB_CPPFLAGS} ${ZANTHOR_DEB_CXXFLAGS})
 add_link_options(${ZANTHOR_DEB_LDFLAGS})
+# The build's own folder (generated headers, the compilers' working folders) mapped away too,
+# also when it lies outside the sources; the layers' folders of links to the sources they
+# stand for (cmake/layers.cmake). Of several maps, the compiler takes the last that matches.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=./build)

@@ -6,7 +6,13 @@
 #   README.txt, licences/                      what they are, and their licences
 # from Debian's packages fonts-urw-base35, fonts-ipafont-mincho and fonts-ipafont-gothic, with
 # python3-fonttools.
+#
+# Included with ZANTHOR_FONTS_OPTIONAL set (the tests built when their packages are there), a
+# missing piece is said in one line and ZANTHOR_FONTS_FOUND is OFF; otherwise it is an error.
+include_guard(GLOBAL)
 set(ZANTHOR_FONT_FOLDER ${PROJECT_BINARY_DIR}/fonts)
+set(ZANTHOR_FONTS_FOUND OFF)
+set(missing "")
 
 function(zanthor_find_font variable file package)
   # The build machine's own files, also in a cross build (whose search is kept to the
@@ -14,7 +20,7 @@ function(zanthor_find_font variable file package)
   find_file(${variable} ${file} PATHS /usr/share/fonts/opentype/${package} NO_DEFAULT_PATH
             NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ${variable})
-    message(FATAL_ERROR "The font ${file} is missing: install Debian's ${package}")
+    set(missing "${missing}the font ${file} (Debian's fonts-${package}); " PARENT_SCOPE)
   endif()
 endfunction()
 zanthor_find_font(ZANTHOR_FONT_BOOKMAN_DEMI URWBookman-Demi.otf urw-base35)
@@ -24,11 +30,24 @@ zanthor_find_font(ZANTHOR_FONT_IPA_GOTHIC ipagp.ttf ipafont-gothic)
 
 # Debian's own Python: the one with Debian's fontTools, whatever else is first on the PATH.
 find_program(ZANTHOR_FONT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-execute_process(COMMAND ${ZANTHOR_FONT_PYTHON} -c "import fontTools.subset"
-                RESULT_VARIABLE ZANTHOR_FONTTOOLS_MISSING OUTPUT_QUIET ERROR_QUIET)
-if(NOT ZANTHOR_FONT_PYTHON OR ZANTHOR_FONTTOOLS_MISSING)
-  message(FATAL_ERROR "Cutting the fonts down needs fontTools: install Debian's python3-fonttools")
+if(ZANTHOR_FONT_PYTHON)
+  execute_process(COMMAND ${ZANTHOR_FONT_PYTHON} -c "import fontTools.subset"
+                  RESULT_VARIABLE fonttools_missing OUTPUT_QUIET ERROR_QUIET)
 endif()
+if(NOT ZANTHOR_FONT_PYTHON OR fonttools_missing)
+  string(APPEND missing "fontTools, to cut the fonts down (Debian's python3-fonttools); ")
+endif()
+if(NOT missing STREQUAL "")
+  string(REGEX REPLACE "; $" "" missing "${missing}")
+  if(NOT ZANTHOR_FONTS_OPTIONAL)
+    message(FATAL_ERROR "The font files need ${missing}")
+  endif()
+  message(STATUS "The font files are left out: they need ${missing}")
+  unset(missing)
+  return()
+endif()
+unset(missing)
+set(ZANTHOR_FONTS_FOUND ON)
 
 set(subset ${PROJECT_SOURCE_DIR}/tools/fonts/subset_font.py)
 set(out ${ZANTHOR_FONT_FOLDER})

@@ -19,4 +19,8 @@ function(zanthor_layer target)
   endforeach()
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PRIVATE zanthor_warnings)
+  if(ZANTHOR_DEB)
+    # The headers' paths in the program's debugging information are those of the sources.
+    target_compile_options(${target} PUBLIC -ffile-prefix-map=${root}=./src)
+  endif()
 endfunction()

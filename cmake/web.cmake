@@ -42,7 +42,8 @@ foreach(name IN LISTS ZANTHOR_DATA_FILES)
 endforeach()
 add_dependencies(zanthor pictures sounds fonts)
 
-# --- The page: index.html with its script and the game's icon. ---
+# --- The page: index.html with its script and the game's icon. Every file of the page is in
+# web_page: the site's list below is made of it. ---
 set(web_page ${PROJECT_BINARY_DIR}/index.html ${PROJECT_BINARY_DIR}/page.js
              ${PROJECT_BINARY_DIR}/zanthor-32.png ${PROJECT_BINARY_DIR}/zanthor-192.png)
 add_custom_command(
@@ -55,6 +56,20 @@ add_custom_command(
   COMMENT "The page and its icon"
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web_page})
+
+# --- The site: the names of its files in build-web/, one a line (site-files.txt), the page's
+# and the program's. The build folder holds much else (CMakeCache.txt, Makefiles, libraries,
+# the Node.js program): tools/web/serve.py serves what this list names and nothing more, and
+# it is what to copy to another web server. ---
+set(web_site zanthor.js zanthor.wasm zanthor.data)
+foreach(file IN LISTS web_page)
+  get_filename_component(name ${file} NAME)
+  list(APPEND web_site ${name})
+endforeach()
+list(SORT web_site)
+list(JOIN web_site "\n" web_site)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/site-files.txt CONTENT "${web_site}\n")
+unset(web_site)
 
 # --- The same game for Node.js: the machine's files, no canvas (SDL's text painter only,
 # for the screenshots). WASM_ASYNC_COMPILATION=0: emscripten 3.1.6 would load the .wasm with

@@ -170,7 +170,7 @@ class CountingPlatform : public HeadlessPlatform {
       if (frame % 50 == static_cast<uint64_t>(i) && e.State == 0) e.State = 1;
     }
     if (frame == 1) {
-      for (int j = 1; j <= 70; ++j) test::PlaceBusyBullet(g.Bullets[j], j);
+      for (int j = 1; j <= kBulletSlots; ++j) test::PlaceBusyBullet(g.Bullets[j], j);
     }
     if (frame % 300 == 1) {  // the soul and the reflector lie in the ship's way again
       ObjectRecord& soul = g.Objects[50];

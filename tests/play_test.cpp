@@ -61,7 +61,7 @@ TEST_F(PlayTest, BulletSpeedFollowsTheDistance) {
   g.ShipX = 280;
   g.ShipY = 400;
   for (const Case& c : cases) {
-    for (int j = 1; j <= 70; ++j) g.Bullets[j].Active = 0;
+    for (int j = 1; j <= kBulletSlots; ++j) g.Bullets[j].Active = 0;
     ObjectRecord e;
     e.Slowness = 48;
     e.X = static_cast<int16_t>(g.ShipX - 16 - c.dx);
@@ -76,7 +76,7 @@ TEST_F(PlayTest, BulletSpeedFollowsTheDistance) {
 }
 
 TEST_F(PlayTest, BulletLaunchTakesTheFirstFreeSlotAndNeverOverwrites) {
-  for (int j = 1; j <= 70; ++j) g.Bullets[j].Active = 1;
+  for (int j = 1; j <= kBulletSlots; ++j) g.Bullets[j].Active = 1;
   g.Bullets[40].Active = 0;
   g.Bullets[41].Active = 0;
   ObjectRecord e;

@@ -48,7 +48,7 @@ TEST(BitBlt, ClipsToTargetAndSource) {
     Surface dst = Filled(10, 10, 0x000000);
     const Surface before = dst;
     const Surface src = Filled(8, 8, 0x123456);
-    BitBlt(dst, c.x, c.y, c.w, c.h, src, c.sx, c.sy, RasterOp::SrcCopy);
+    SurfaceBlt(dst, c.x, c.y, c.w, c.h, src, c.sx, c.sy, RasterOp::SrcCopy);
     const Box got = Changed(dst, before);
     EXPECT_EQ(got.x0, c.expect.x0) << c.x << "," << c.y;
     EXPECT_EQ(got.y0, c.expect.y0) << c.x << "," << c.y;
@@ -63,8 +63,8 @@ TEST(BitBlt, PaintThenAndKeepsTransparentPixels) {
   Surface colour = Filled(2, 1, 0xFFFFFF);
   mask.pixels[1] = 0xFFFFFF;  // the second pixel is opaque
   colour.pixels[1] = 0xAA5500;
-  BitBlt(dst, 0, 0, 2, 1, mask, 0, 0, RasterOp::SrcPaint);
-  BitBlt(dst, 0, 0, 2, 1, colour, 0, 0, RasterOp::SrcAnd);
+  SurfaceBlt(dst, 0, 0, 2, 1, mask, 0, 0, RasterOp::SrcPaint);
+  SurfaceBlt(dst, 0, 0, 2, 1, colour, 0, 0, RasterOp::SrcAnd);
   EXPECT_EQ(dst.pixels[0], 0x336699u);
   EXPECT_EQ(dst.pixels[1], 0xAA5500u);
 }
@@ -82,9 +82,9 @@ TEST(MaskedBlt, GivesThePixelsOfThePaintAndAndPair) {
     for (int y : {-30, 0, 7, 70}) {
       Surface two = noise(100, 80);
       Surface one = two;
-      BitBlt(two, x, y, 32, 32, mask, 16, 8, RasterOp::SrcPaint);
-      BitBlt(two, x, y, 32, 32, colour, 16, 8, RasterOp::SrcAnd);
-      MaskedBlt(one, x, y, 32, 32, mask, colour, 16, 8);
+      SurfaceBlt(two, x, y, 32, 32, mask, 16, 8, RasterOp::SrcPaint);
+      SurfaceBlt(two, x, y, 32, 32, colour, 16, 8, RasterOp::SrcAnd);
+      SurfaceMaskedBlt(one, x, y, 32, 32, mask, colour, 16, 8);
       ASSERT_EQ(one.pixels, two.pixels) << x << "," << y;
     }
   }

@@ -36,17 +36,11 @@ TEST(DrawingChoice, TellsProcessorDrawnOpenGlFromAGraphicsCard) {
   }
 }
 
-TEST(DrawingChoice, KnowsTheRendererSettingsAndTheTexturesThatKeepTheirPixels) {
+TEST(DrawingChoice, KnowsTheRendererSetting) {
   EXPECT_TRUE(AsksForSoftware("software"));
   EXPECT_TRUE(AsksForSoftware("Software"));
   EXPECT_FALSE(AsksForSoftware("opengl"));
   EXPECT_FALSE(AsksForSoftware("softwarex"));
-  for (const char* kept : {"opengl", "opengles2", "opengles", "software"}) {
-    EXPECT_TRUE(LockKeepsPixels(kept)) << kept;
-  }
-  for (const char* other : {"direct3d", "direct3d11", "metal", "vulkan", ""}) {
-    EXPECT_FALSE(LockKeepsPixels(other)) << other;
-  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(TileSheet, DrawsThePixelsOfTheMaskedCopyAndErasesThemAll) {
                      << "cell " << cell << " part " << q << " at " << at[0] << "," << at[1]);
         Surface expected = background;
         const int32_t want =
-            MaskedBlt(expected, at[0], at[1], s, s, sheets.mask, sheets.colour, sx, sy);
+            SurfaceMaskedBlt(expected, at[0], at[1], s, s, sheets.mask, sheets.colour, sx, sy);
         Surface target = background;
         TileSheet::Drawn drawn;
         EXPECT_EQ(sheet.Draw(target, at[0], at[1], s, sheets.mask, sheets.colour, sx, sy, drawn),
@@ -130,7 +130,7 @@ TEST(TileSheet, OtherSheetsAreDrawnWholeFromBothSheets) {
   others.colour.Row(10)[5] = 0x00123456;
   Surface expected = Random(64, 64, 9);
   Surface target = expected;
-  MaskedBlt(expected, 4, 4, 32, 32, others.mask, others.colour, 0, 0);
+  SurfaceMaskedBlt(expected, 4, 4, 32, 32, others.mask, others.colour, 0, 0);
   TileSheet::Drawn drawn;
   sheet.Draw(target, 4, 4, 32, others.mask, others.colour, 0, 0, drawn);
   EXPECT_EQ(target.pixels, expected.pixels);
@@ -141,7 +141,7 @@ TEST(TileSheet, OtherSheetsAreDrawnWholeFromBothSheets) {
   target = Random(64, 64, 9);
   unprepared.Draw(target, 4, 4, 32, sheets.mask, sheets.colour, 0, 0, drawn);
   expected = Random(64, 64, 9);
-  MaskedBlt(expected, 4, 4, 32, 32, sheets.mask, sheets.colour, 0, 0);
+  SurfaceMaskedBlt(expected, 4, 4, 32, 32, sheets.mask, sheets.colour, 0, 0);
   EXPECT_EQ(target.pixels, expected.pixels);
 }
 

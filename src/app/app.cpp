@@ -136,10 +136,10 @@ bool OpenRunInput(const Options& options, RunInput& in) {
     }
     in.replay = true;
   }
-  if (!options.record.empty()) {
-    in.key_log = OpenFile(options.record, "wb");
+  if (!options.key_log.empty()) {
+    in.key_log = OpenFile(options.key_log, "wb");
     if (!in.key_log) {
-      std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.record.c_str(),
+      std::fprintf(stderr, "zanthor: cannot write %s: %s\n", options.key_log.c_str(),
                    std::strerror(errno));
       return false;
     }

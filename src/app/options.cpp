@@ -63,7 +63,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
         return false;
       }
     } else if (arg == "--input" || arg == "--trace" || arg == "--record") {
-      std::string& file = arg == "--input" ? o.input : arg == "--trace" ? o.trace : o.record;
+      std::string& file = arg == "--input" ? o.input : arg == "--trace" ? o.trace : o.key_log;
       if (!value(file)) return false;
       if (file.empty()) {
         error = std::string(arg) + " needs a file name";

@@ -17,7 +17,7 @@ struct Options {
   std::string folder;     // empty: the executable's folder
   std::string input;      // key script; "-" is standard input
   std::string trace;      // "-" is standard output
-  std::string record;     // write the session's key script here
+  std::string key_log;    // --record: the session's keys are written here as a key script
   std::string soundfont;  // the tune through FluidSynth with it (ZANTHOR_SOUNDFONT, or this)
   int16_t round = 1;
   std::vector<Screenshot> screenshots;

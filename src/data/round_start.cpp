@@ -71,7 +71,7 @@ void Vorx::StartGame() {
   reflector.Y = Narrow<int16_t>(std::floor(platform_.Random() * 384) + 32);
   reflector.State = 0;
 
-  for (SlotIndex = 0; SlotIndex <= 70; ++SlotIndex) Bullets[SlotIndex].Active = 0;
+  for (SlotIndex = 0; SlotIndex <= kBulletSlots; ++SlotIndex) Bullets[SlotIndex].Active = 0;
 
   EndTimer = 0;
   ShipHit = 0;

@@ -8,7 +8,7 @@ namespace zanthor {
 
 void Vorx::LaunchBullet(const ObjectRecord& E) {
   ScratchFlag = 0;
-  for (BulletIndex = 1; BulletIndex <= 70; ++BulletIndex) {
+  for (BulletIndex = 1; BulletIndex <= kBulletSlots; ++BulletIndex) {
     BulletRecord& B = Bullets[BulletIndex];
     if (B.Active != 0 || ScratchFlag != 0) continue;
     B.Active = 1;
@@ -33,7 +33,7 @@ void Vorx::LaunchBullet(const ObjectRecord& E) {
 }
 
 void Vorx::BulletPass() {
-  for (SlotIndex = 1; SlotIndex <= 70; ++SlotIndex) {
+  for (SlotIndex = 1; SlotIndex <= kBulletSlots; ++SlotIndex) {
     BulletRecord& B = Bullets[SlotIndex];
     if (B.Active != 1) continue;
 

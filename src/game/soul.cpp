@@ -55,7 +55,7 @@ void Vorx::ReflectorPhase() {
       Objects[i].VX = Narrow<int16_t>(-Objects[i].VX);
       Objects[i].VY = Narrow<int16_t>(-Objects[i].VY);
     }
-    for (int j = 1; j <= 70; ++j) {
+    for (int j = 1; j <= kBulletSlots; ++j) {
       Bullets[j].VX = Narrow<int16_t>(-Bullets[j].VX);
       Bullets[j].VY = Narrow<int16_t>(-Bullets[j].VY);
     }

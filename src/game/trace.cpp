@@ -196,7 +196,7 @@ void StepTrace::Write(const Vorx& g, StepKind kind, uint64_t step, uint32_t rnd)
   }
   o += "},\"Bullets\":[";
   first = true;
-  for (int slot = 1; slot <= 70; ++slot) {
+  for (int slot = 1; slot <= kBulletSlots; ++slot) {
     const BulletRecord& b = g.Bullets[slot];
     const int64_t values[] = {slot, b.Active, b.Slowness, b.X, b.Y, b.SubX, b.SubY, b.VX, b.VY};
     if (std::all_of(values + 1, values + std::size(values), [](int64_t v) { return v == 0; })) {

@@ -32,6 +32,9 @@ struct ObjectRecord {
   int16_t VX = 0, VY = 0;      // enemies: 1/32 pixel per frame; the soul: a unit step
 };
 
+// The bullet slots that fly: 1 to 70 (slot 0 and 71 to 100 of the table take no part).
+constexpr int16_t kBulletSlots = 70;
+
 // One enemy bullet.
 struct BulletRecord {
   uint8_t Active = 0;    // 1 = in flight
@@ -208,7 +211,9 @@ class Vorx {
   // read: the game has always kept it, and so does this one.
   int32_t BltResult = 0;
 
-  // The record file.
+  // The record file. RecordPath is where it is kept, set before each load and save as the
+  // game has always set it; the record store (platform/record/) decides that place and
+  // opens the file, so nothing reads it back: like BltResult, it stays for the state's sake.
   std::string RecordPath;
   RecordType Record;
 

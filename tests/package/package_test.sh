@@ -13,7 +13,7 @@ set -euo pipefail
 
 src=$(cd "${1:?usage: package_test.sh SOURCE_DIR}" && pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian appstreamcli \
-            desktop-file-validate; do
+            desktop-file-validate hardening-check python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "package test: $tool is missing (./setup.sh deb installs it); skipped"
     exit 77
@@ -41,7 +41,10 @@ cmake --build "$work/build" -j "${ZANTHOR_PACKAGE_JOBS:-4}" >"$work/build.log" 2
 version=$(sed -n 's/^project(zanthor VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 deb=$work/out/zanthor_${version}_${arch}.deb
-[ -f "$deb" ] || { echo "FAIL: no $deb; cpack made:" >&2; ls "$work/out" >&2; exit 1; }
+dbgsym=$work/out/zanthor-dbgsym_${version}_${arch}.deb
+for f in "$deb" "$dbgsym"; do
+  [ -f "$f" ] || { echo "FAIL: no $f; cpack made:" >&2; ls "$work/out" >&2; exit 1; }
+done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
@@ -50,7 +53,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 # Every tag lintian knows, down to the pedantic ones; an error or a warning fails.
 # (Its own temporary files go into our folder: it leaves some behind.)
 TMPDIR=$work lintian --display-info --pedantic --display-experimental --fail-on error,warning \
-  "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+  "$deb" "$dbgsym" >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
 grep -v 'root privileges' "$work/lintian.log" | sed 's/^/lintian: /' || true
 metainfo=$root/usr/share/metainfo/invalid.zanthor.Zanthor.metainfo.xml
 [ -f "$metainfo" ] || fail "no AppStream metadata at ${metainfo#"$root"}"
@@ -97,6 +100,43 @@ while IFS= read -r -d '' f; do
   if [[ $f == *.gz ]]; then gzip -dc "$f"; else cat "$f"; fi |
     grep -a -q -F -e "$src" -e "$work" && fail "${f#"$root"} names a build folder"
 done < <(find "$root" -type f -print0)
+# Every object of the program was compiled with the distribution's flags: hardened, its build
+# paths mapped away (hardening-check, below, sees only some of that in the binary).
+python3 - "$work/build/compile_commands.json" >"$work/flags.txt" <<'PY' ||
+import json, sys
+wanted = ["-D_FORTIFY_SOURCE=", "-fstack-protector-strong", "-ffile-prefix-map="]
+for entry in json.load(open(sys.argv[1])):
+    command = entry.get("command") or " ".join(entry["arguments"])
+    missing = [flag for flag in wanted if flag not in command]
+    if missing:
+        print(entry["file"], "lacks", " ".join(missing))
+PY
+  fail "the compile commands could not be read"
+[ -s "$work/flags.txt" ] && fail "objects built without the distribution's flags: $(head -n 5 "$work/flags.txt")"
+# Control-flow protection only where the release's own programs have it (Debian 12's do not:
+# its start-up files lack it, so no program linked there can show it).
+cf=()
+hardening-check /bin/ls 2>/dev/null | grep -q 'Control flow integrity: yes' || cf=(--nocfprotection)
+out=$(hardening-check "${cf[@]}" "$root/usr/games/zanthor" 2>&1) || fail "hardening-check: $out"
+# The debugging information: in zanthor-dbgsym, under the program's build ID, without the
+# build's paths; the program itself stripped, with the link to it.
+build_id=$(LC_ALL=C readelf -n "$root/usr/games/zanthor" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
+[ "$(dpkg-deb -f "$dbgsym" Build-Ids)" = "$build_id" ] ||
+  fail "zanthor-dbgsym holds the build IDs $(dpkg-deb -f "$dbgsym" Build-Ids), not $build_id"
+[ "$(dpkg-deb -f "$dbgsym" Depends)" = "zanthor (= $version)" ] ||
+  fail "zanthor-dbgsym depends on $(dpkg-deb -f "$dbgsym" Depends)"
+dbg_root=$work/dbgsym
+dpkg-deb -x "$dbgsym" "$dbg_root"
+debug=$dbg_root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+if [ -f "$debug" ] && objcopy --decompress-debug-sections "$debug" "$work/plain.debug"; then
+  grep -a -q -F -e "$src" -e "$work" "$work/plain.debug" && fail "the debugging information names a build folder"
+  LC_ALL=C readelf -S "$work/plain.debug" 2>/dev/null | grep -q '\.debug_info' || fail "no debugging information in $debug"
+else
+  fail "zanthor-dbgsym has no ${debug#"$dbg_root"}"
+fi
+file -b "$root/usr/games/zanthor" | grep -q ', stripped' || fail "the program is not stripped"
+LC_ALL=C readelf -S "$root/usr/games/zanthor" | grep -q '\.gnu_debuglink' ||
+  fail "the program has no link to its debugging information"
 # The program was built to look for its data where the package puts it.
 grep -q -E 'ZANTHOR_INSTALLED_DATA_DIR=[\"]+/usr/share/games/zanthor[\"]+ ' \
   "$work/build/compile_commands.json" ||

@@ -154,9 +154,10 @@ function remoteText(object) {
 }
 
 class Page {
-  constructor(connection, sessionId) {
+  constructor(connection, sessionId, targetId) {
     this.connection = connection;
     this.sessionId = sessionId;
+    this.targetId = targetId;
     this.messages = [];
     this.errors = [];
     this.modifiers = 0;
@@ -263,6 +264,11 @@ class Page {
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
   }
 
+  // Closes the tab (what it holds, such as a Web Lock, is let go).
+  async close() {
+    await this.connection.send('Target.closeTarget', { targetId: this.targetId });
+  }
+
   async screenshot() {
     const r = await this.send('Page.captureScreenshot', { format: 'png' });
     return Buffer.from(r.data, 'base64');
@@ -288,7 +294,7 @@ class Browser {
     const c = this.connection;
     const { targetId } = await c.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await c.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(c, sessionId);
+    const page = new Page(c, sessionId, targetId);
     await Promise.all([
       page.send('Runtime.enable'),
       page.send('Page.enable'),

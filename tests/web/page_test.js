@@ -9,6 +9,8 @@
 //   - the arrows, Ctrl and Esc never reach the browser, and F12 never reaches the game; Esc
 //     saves the record, and the page says so;
 //   - the record (a speed typed into the speed box) survives a reload;
+//   - two tabs share it: a save keeps the higher high score another tab saved meanwhile, and
+//     waits for another tab's save in progress, a second at most;
 //   - ?input= replays a key script to the Linux build's trace, byte for byte, and refuses an
 //     address of another site.
 // Usage: node page_test.js --url URL --work DIR --title PNG --replay-trace FILE --replay-folder DIR
@@ -200,6 +202,83 @@ async function main() {
     check(saved && saved.speed === 7 && kept && kept.speed === 7,
           'the record (a speed of 7) survives a reload', `${JSON.stringify(saved)} then ${JSON.stringify(kept)}`);
     check(page.errors.length === 0, 'no console error after the reloads', page.errors.join(' | '));
+
+    // --- two tabs share the record ---
+    // Each tab reads the browser's storage as it starts; every save reads it again and keeps
+    // the higher high score of what it holds now and the tab's own (the speed is the saver's),
+    // as two copies of the game on the desktop do, and another tab's save in progress is
+    // waited for, a second at most. A tab's save as the storage sees it: the record's 8 bytes
+    // in the file, then its flush to IndexedDB, under the hold the game's saves take.
+    const store = (speed, highScore) => `(async () => {
+        const bytes = new Uint8Array(8), view = new DataView(bytes.buffer);
+        view.setInt32(0, ${speed}, true);
+        view.setInt32(4, ${highScore}, true);
+        Module.FS.writeFile('/persist/zanthor/vorx.dat', bytes);
+        await new Promise((done, failed) => Module.FS.syncfs(false, (e) => (e ? failed(e) : done())));
+      })()`;
+    // Holds the storage as a save does, for holdMs; stores the record first when asked. Its
+    // promise is had once the hold is.
+    const hold = (holdMs, speed, highScore) => `new Promise((had) => {
+        navigator.locks.request('zanthor-record', async () => {
+          had(true);
+          await new Promise((r) => setTimeout(r, ${holdMs}));
+          ${speed === undefined ? '' : `await ${store(speed, highScore)};`}
+        });
+      })`;
+    // A tab as a player meets it: the title shown, and a click that starts its sound.
+    const started = async (tab) => {
+      await tab.waitFor('zanthorPage.firstFrameMs !== null', 30000);
+      await tab.click(4, 4);
+      await tab.waitFor('zanthorPage.audioState() === "running"', 5000).catch(() => false);
+      await sleep(300);
+      return tab;
+    };
+    const recordIn = async (what) => {
+      const tab = await started(await browser.newPage(args.url));
+      const record = await tab.evaluate('zanthorPage.record()');
+      await tab.close();
+      check(record && record.speed === what.speed && record.highScore === what.highScore,
+            what.says, `${JSON.stringify(record)}, not ${JSON.stringify(what)}`);
+    };
+    const tabA = await started(await browser.newPage(args.url));
+    const tabB = await started(await browser.newPage(args.url));
+    // Both read a speed of 7 and no high score; tab A's game then saves a high score of 4321.
+    await tabA.evaluate(store(7, 4321));
+    // Tab B, which read the storage before that, saves a speed of 3.
+    for (const key of ['Tab', '3', 'Tab', 'Escape']) {
+      await tabB.press(key, 50);
+      await sleep(100);
+    }
+    await tabB.waitFor('zanthorPage.saved', 10000);
+    check(/saved/i.test(await tabB.evaluate('document.getElementById("message").textContent')),
+          'the second tab says its record is saved');
+    await recordIn({ speed: 3, highScore: 4321,
+                     says: 'a tab\'s save keeps the higher high score another tab saved after it started' });
+    // Another tab's save in progress (it stores 5000 half a second into its hold) is waited
+    // for: tab A's Esc saves what that left, with tab A's speed.
+    const tabC = await started(await browser.newPage(args.url));
+    await tabC.evaluate(hold(500, 9, 5000));
+    await tabA.press('Escape', 80);
+    await tabA.waitFor('zanthorPage.saved', 15000);
+    await recordIn({ speed: 7, highScore: 5000,
+                     says: 'a save waits for another tab\'s save in progress and keeps what it stored' });
+    // A tab that keeps the storage far longer than a save (20 s) keeps no other tab waiting
+    // for more than a moment: tab C's save (it read a speed of 3) goes on without the hold.
+    const tabD = await started(await browser.newPage(args.url));
+    await tabD.evaluate(hold(20000));
+    const waited = Date.now();
+    await tabC.press('Escape', 80);
+    await tabC.waitFor('zanthorPage.saved', 15000).catch(() => false);
+    const took = Date.now() - waited;
+    const inTabC = await tabC.evaluate('zanthorPage.saved && zanthorPage.record()');
+    check(inTabC && inTabC.speed === 3 && inTabC.highScore === 5000 && took < 15000,
+          'a tab that holds the storage too long keeps another\'s save waiting only a moment',
+          `${JSON.stringify(inTabC)} after ${took} ms`);
+    await tabD.close();
+    for (const [name, tab] of [['A', tabA], ['B', tabB], ['C', tabC]]) {
+      check(tab.errors.length === 0, `no console error in tab ${name}`, tab.errors.join(' | '));
+      await tab.close();
+    }
 
     // --- a replay from the address ---
     const replay = await browser.newPage(new URL('?input=work/replay.keys', args.url).href);

@@ -52,7 +52,7 @@ int32_t DisplaySurface::Blit(int32_t x, int32_t y, int32_t w, int32_t h, const S
   const bool restore =
       clean_ && erasing_ && op == RasterOp::SrcCopy && &src == background_ && x == sx && y == sy;
   if (!restore || w < 0 || h < 0 || erased_count_ >= kMaxErased) {
-    const int32_t result = BitBlt(static_cast<Surface&>(*this), x, y, w, h, src, sx, sy, op);
+    const int32_t result = SurfaceBlt(static_cast<Surface&>(*this), x, y, w, h, src, sx, sy, op);
     // A copy of the background onto its own place leaves it the background's copy but for
     // the tiles kept; anything else it no longer follows.
     if (op != RasterOp::SrcCopy || &src != background_ || x != sx || y != sy) clean_ = false;
@@ -85,7 +85,7 @@ void DisplaySurface::EndErase() {
     // as an erase does, and the tiles' places left drawn stay as the copies leave them.
     for (int32_t i = 0; i < erased_count_; ++i) {
       const Rect& r = erased_[static_cast<size_t>(i)];
-      BitBlt(static_cast<Surface&>(*this), r.x, r.y, r.w, r.h, *erased_from_, r.x, r.y,
+      SurfaceBlt(static_cast<Surface&>(*this), r.x, r.y, r.w, r.h, *erased_from_, r.x, r.y,
              RasterOp::SrcCopy);
       Mark(Intersect({r.x, r.y, r.w, r.h}, {0, 0, width, height}));
     }

@@ -71,13 +71,13 @@ inline bool Clip(const Surface& dst, int32_t& x, int32_t& y, int32_t& w, int32_t
 
 }  // namespace
 
-int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
+int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
                   const Surface& colour, int32_t sx, int32_t sy, Rect* place) {
   if (place) *place = Rect{};
   if (&dst == &mask || &dst == &colour || mask.width != colour.width ||
       mask.height != colour.height) {
-    BitBlt(dst, x, y, w, h, mask, sx, sy, RasterOp::SrcPaint);
-    const int32_t result = BitBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
+    SurfaceBlt(dst, x, y, w, h, mask, sx, sy, RasterOp::SrcPaint);
+    const int32_t result = SurfaceBlt(dst, x, y, w, h, colour, sx, sy, RasterOp::SrcAnd);
     if (place) *place = Rect{x, y, std::max(w, 0), std::max(h, 0)};  // at most this
     return result;
   }
@@ -90,7 +90,7 @@ int32_t MaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, cons
   return 1;
 }
 
-int32_t BitBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
+int32_t SurfaceBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
                int32_t sx, int32_t sy, RasterOp op) {
   if (w < 0 || h < 0) return 0;
   if (!Clip(dst, x, y, w, h, src.width, src.height, sx, sy)) return 1;

@@ -236,11 +236,11 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
   const int32_t index = &target == &mask || &target == &colour || !PreparedFor(mask, colour)
                             ? -1
                             : PartIndex(sx, sy, s);
-  if (index < 0) return MaskedBlt(target, x, y, s, s, mask, colour, sx, sy, &drawn.place);
+  if (index < 0) return SurfaceMaskedBlt(target, x, y, s, s, mask, colour, sx, sy, &drawn.place);
   const Part& part = parts_[static_cast<size_t>(index)];
   const Rect& b = part.box;
   if (!part.runs) {
-    return MaskedBlt(target, x + b.x, y + b.y, b.w, b.h, mask, colour, sx + b.x, sy + b.y,
+    return SurfaceMaskedBlt(target, x + b.x, y + b.y, b.w, b.h, mask, colour, sx + b.x, sy + b.y,
                      &drawn.place);
   }
   // Where the box lands on the target, clipped.
@@ -273,7 +273,7 @@ void TileSheet::Restore(Surface& target, const Surface& from, const Drawn& drawn
     p = {x0, y0, x1 - x0, y1 - y0};
   }
   if (drawn.part < 0) {
-    BitBlt(target, p.x, p.y, p.w, p.h, from, p.x, p.y, RasterOp::SrcCopy);
+    SurfaceBlt(target, p.x, p.y, p.w, p.h, from, p.x, p.y, RasterOp::SrcCopy);
     return;
   }
   const Part& part = parts_[static_cast<size_t>(drawn.part)];

@@ -40,7 +40,7 @@ class TileSheet {
   void Prepare(const Surface& mask, const Surface& colour);
 
   // Draws the s x s block at (sx, sy) of the sheets at (x, y) of target, clipped like
-  // MaskedBlt; returns what MaskedBlt returns and says where the draw went.
+  // SurfaceMaskedBlt; returns what SurfaceMaskedBlt returns and says where the draw went.
   int32_t Draw(Surface& target, int32_t x, int32_t y, int32_t s, const Surface& mask,
                const Surface& colour, int32_t sx, int32_t sy, Drawn& drawn) const;
 

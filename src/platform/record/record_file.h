@@ -1,7 +1,8 @@
 // The operating system's side of the record file: one small function per thing the record
 // store needs, each done the safe way. A record file is only ever a regular file of its own:
-// it is opened without following a symbolic link and without blocking (a FIFO put in its
-// place cannot hang the game), and anything but a regular file is refused.
+// what stands at its path is looked at before it is opened (a link, a FIFO or a device is
+// never opened), it is opened without following a symbolic link and without blocking (a FIFO
+// put in its place meanwhile cannot hang the game), and anything but a regular file is refused.
 #pragma once
 
 #include <cstddef>

@@ -25,6 +25,15 @@ RecordFile::~RecordFile() {
 }
 
 bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
+  // What stands there is looked at first: a link, a FIFO or a device is never opened at all
+  // (opening a FIFO for reading could wait for good where O_NONBLOCK is not honoured, as in
+  // Node.js's file system under emscripten). The open's own checks hold for what is put in
+  // its place meanwhile.
+  struct stat before {};
+  if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    error = S_ISLNK(before.st_mode) ? "it is a symbolic link" : "it is not a regular file";
+    return false;
+  }
   const int flags = (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW |
                     O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const int fd = open(path.c_str(), flags, 0644);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/record/record_storage.h"
+
 namespace zanthor {
 
 std::string RecordStore::UserDataPath() const {
@@ -62,8 +64,12 @@ bool RecordStore::Load(RecordBytes& out) {
 
 bool RecordStore::SaveAt(const std::string& path, uint8_t (&bytes)[8], Merge merge,
                          std::string& error) {
+  if (path.empty()) return false;
+  // Where the file only copies a storage that others write too (the page's, shared by its
+  // tabs), that storage is held for the save and the file read in from it again first.
+  const RecordStorageHold storage(path);
   RecordFile file;
-  if (path.empty() || !file.Open(path, RecordFile::Mode::ReadWrite, error)) return false;
+  if (!file.Open(path, RecordFile::Mode::ReadWrite, error)) return false;
   file.Lock();
   RecordBytes now;
   if (merge && file.Read(now, error)) merge(now, bytes);

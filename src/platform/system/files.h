@@ -1,7 +1,8 @@
 // Reading the files the game is given (pictures, sounds, the tune, key scripts, small
-// settings files): each is checked for what it is before it is read, and read with a
+// settings files): each is checked for what it is before it is opened, and read with a
 // bound. Anything but a regular file (a folder, a FIFO, a device such as /dev/zero) is
-// refused without waiting on it, and a file longer than its bound is refused as too long.
+// refused without being opened or waited on, and a file longer than its bound is refused as
+// too long.
 //
 // Names are UTF-8 on every system (files_posix.cpp, files_windows.cpp).
 #pragma once

@@ -21,10 +21,23 @@ namespace {
 #define O_BINARY 0
 #endif
 
+// Whether what stands at the path is anything but a regular file (a link followed, as the
+// open will): looked at before the open, so that a FIFO or a device is never opened at all.
+// Opening one could wait for good where O_NONBLOCK is not honoured (Node.js's file system
+// under emscripten dropped it); nothing there, or what cannot be looked at, is the open's to say.
+bool OtherThanAFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 template <typename Bytes>
 bool ReadInto(const std::string& path, size_t limit, Bytes& out, std::string& error) {
   out.clear();
-  // Not blocking: a FIFO in the file's place cannot hold the open up.
+  if (OtherThanAFile(path)) {
+    error = "not a regular file";
+    return false;
+  }
+  // Not blocking: a FIFO put in the file's place meanwhile cannot hold the open up either.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_BINARY);
   if (fd < 0) {
     error = std::strerror(errno);

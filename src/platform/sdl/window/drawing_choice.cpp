@@ -47,9 +47,4 @@ bool MayHaveGraphicsDevice(const char* dev_folder) {
 
 bool AsksForSoftware(std::string_view render_driver) { return Lower(render_driver) == "software"; }
 
-bool LockKeepsPixels(std::string_view renderer_name) {
-  return renderer_name == "opengl" || renderer_name == "opengles2" ||
-         renderer_name == "opengles" || renderer_name == "software";
-}
-
 }  // namespace zanthor

@@ -19,9 +19,4 @@ bool MayHaveGraphicsDevice(const char* dev_folder);
 // True when SDL_RENDER_DRIVER asks for drawing in software.
 bool AsksForSoftware(std::string_view render_driver);
 
-// True when SDL's renderer of that name keeps a streaming texture's pixels in memory and
-// hands out those very pixels when the texture is locked, so that the window can change
-// only part of its picture and find the rest as it left it.
-bool LockKeepsPixels(std::string_view renderer_name);
-
 }  // namespace zanthor

@@ -12,7 +12,7 @@
 #include "lib/base/text.h"
 #include "platform/sdl/text/sdl_text.h"
 #include "platform/sdl/window/sdl_window.h"
-#include "platform/sdl/window/wait_editor.h"
+#include "platform/sdl/window/speed_box_editing.h"
 
 namespace zanthor {
 
@@ -47,7 +47,7 @@ class SpeedBox {
 
   SdlWindow& window_;
   FontPainter* painter_ = nullptr;
-  WaitEditor editor_;
+  SpeedBoxEditing editor_;
   uint64_t blink_from_ = 0;  // the caret is lit from here for half a period, then dark
 };
 

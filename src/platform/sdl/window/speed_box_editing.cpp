@@ -1,10 +1,10 @@
-#include "platform/sdl/window/wait_editor.h"
+#include "platform/sdl/window/speed_box_editing.h"
 
 #include <string>
 
 namespace zanthor {
 
-bool WaitEditor::TakeSelection(Text& text) {
+bool SpeedBoxEditing::TakeSelection(Text& text) {
   if (!selected(text)) return false;
   text.Set("");
   caret_ = 0;
@@ -12,7 +12,7 @@ bool WaitEditor::TakeSelection(Text& text) {
   return true;
 }
 
-bool WaitEditor::Type(Text& text, std::string_view typed) {
+bool SpeedBoxEditing::Type(Text& text, std::string_view typed) {
   const Text before = text;
   const bool was_selected = selected(text);
   std::string s(text.view());
@@ -39,7 +39,7 @@ bool WaitEditor::Type(Text& text, std::string_view typed) {
   return !(before == text.view());
 }
 
-bool WaitEditor::Backspace(Text& text) {
+bool SpeedBoxEditing::Backspace(Text& text) {
   if (TakeSelection(text)) return true;
   const size_t at = Caret(text);
   if (at == 0) return false;
@@ -50,7 +50,7 @@ bool WaitEditor::Backspace(Text& text) {
   return true;
 }
 
-bool WaitEditor::Delete(Text& text) {
+bool SpeedBoxEditing::Delete(Text& text) {
   if (TakeSelection(text)) return true;
   const size_t at = Caret(text);
   if (at >= text.size()) return false;
@@ -61,7 +61,7 @@ bool WaitEditor::Delete(Text& text) {
   return true;
 }
 
-void WaitEditor::Left(const Text& text) {
+void SpeedBoxEditing::Left(const Text& text) {
   if (selected(text)) {
     caret_ = 0;
     selected_ = false;
@@ -71,7 +71,7 @@ void WaitEditor::Left(const Text& text) {
   caret_ = at > 0 ? at - 1 : 0;
 }
 
-void WaitEditor::Right(const Text& text) {
+void SpeedBoxEditing::Right(const Text& text) {
   if (selected(text)) {
     caret_ = text.size();
     selected_ = false;

@@ -12,7 +12,7 @@
 
 namespace zanthor {
 
-class WaitEditor {
+class SpeedBoxEditing {
  public:
   static constexpr size_t kMaxLength = 9;
 

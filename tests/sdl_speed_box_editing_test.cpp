@@ -1,7 +1,7 @@
 // Editing the speed box: what may be typed, and the caret's moves.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window/wait_editor.h"
+#include "platform/sdl/window/speed_box_editing.h"
 
 namespace zanthor {
 namespace {
@@ -16,7 +16,7 @@ struct Edit {
   size_t caret_after;
 };
 
-void Apply(WaitEditor& e, Text& text, std::string_view keys) {
+void Apply(SpeedBoxEditing& e, Text& text, std::string_view keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     switch (keys[i]) {
       case '<':
@@ -49,7 +49,7 @@ void Apply(WaitEditor& e, Text& text, std::string_view keys) {
   }
 }
 
-TEST(WaitEditor, EditsAsAOneLineBox) {
+TEST(SpeedBoxEditing, EditsAsAOneLineBox) {
   const Edit cases[] = {
       {"0", 1, "B\"25\"", "25", 2},
       {"10", 2, "\"5\"", "105", 3},
@@ -75,7 +75,7 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
   for (const Edit& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.start << "\" at " << c.caret << ": " << c.keys);
     Text text(c.start);
-    WaitEditor editor;
+    SpeedBoxEditing editor;
     editor.Focus(text);
     EXPECT_EQ(editor.Caret(text), text.size());
     editor.PlaceCaret(text, c.caret);  // placing the caret ends the selection
@@ -85,7 +85,7 @@ TEST(WaitEditor, EditsAsAOneLineBox) {
   }
 }
 
-TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
+TEST(SpeedBoxEditing, TheFocusSelectsTheTextSoTypingReplacesIt) {
   struct Case {
     const char* start;
     const char* keys;
@@ -105,7 +105,7 @@ TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.start << "\": " << c.keys);
     Text text(c.start);
-    WaitEditor editor;
+    SpeedBoxEditing editor;
     editor.Focus(text);
     EXPECT_EQ(editor.selected(text), text.size() > 0);
     Apply(editor, text, c.keys);
@@ -114,9 +114,9 @@ TEST(WaitEditor, TheFocusSelectsTheTextSoTypingReplacesIt) {
   }
 }
 
-TEST(WaitEditor, TellsWhetherTheTextChanged) {
+TEST(SpeedBoxEditing, TellsWhetherTheTextChanged) {
   Text text("12");
-  WaitEditor editor;
+  SpeedBoxEditing editor;
   editor.Focus(text);
   editor.End(text);
   EXPECT_FALSE(editor.Type(text, "x"));
@@ -126,9 +126,9 @@ TEST(WaitEditor, TellsWhetherTheTextChanged) {
   EXPECT_EQ(text.view(), "12");
 }
 
-TEST(WaitEditor, FollowsATextTheGameChanged) {
+TEST(SpeedBoxEditing, FollowsATextTheGameChanged) {
   Text text("123456");
-  WaitEditor editor;
+  SpeedBoxEditing editor;
   editor.Focus(text);
   editor.End(text);
   text = "7";  // the game put the last valid value back
