@@ -41,23 +41,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its text in come from the fonts packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_CROSSCOMPILING)
-  # dpkg-shlibdeps looks for the libraries in the package architecture's folders and reads
-  # the program with that architecture's objdump when told it (DEB_HOST_ARCH), and the
-  # symbols go into the debugging package through the target's own binutils.
+  # dpkg-shlibdeps, run by cpack, looks for the libraries in the package architecture's
+  # folders and reads the program with that architecture's objdump when told which it is.
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/deb/cpack_host_arch.cmake)
   file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{DEB_HOST_ARCH} ${ZANTHOR_DEB_ARCH})\n")
-  set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
-  set(CPACK_READELF_EXECUTABLE ${CMAKE_READELF})
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-ipafont-mincho, fonts-ipafont-gothic")
 # FluidSynth is opened only for a player's soundfont (--soundfont), so it is no dependency.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libfluidsynth3, timgm6mb-soundfont | fluid-soundfont-gm")
 # The program is stripped as dh_strip does, its debugging information kept in a package of its
 # own beside the game's: zanthor-dbgsym_VERSION_ARCH.deb (cmake/deb_dbgsym.cmake).
-if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# (The target's own binutils: CMake names them after a cross compiler.)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_dbgsym.cmake)
 set(CPACK_ZANTHOR_PROGRAM usr/${ZANTHOR_INSTALL_BINDIR}/zanthor)
 set(CPACK_ZANTHOR_OBJCOPY ${CMAKE_OBJCOPY})
