@@ -47,8 +47,25 @@ mirror=$(awk -v c="$codename" '$2 == c { print $1; exit }' <<<"$targets")
   skip "apt reads no arm64 packages of this release (${codename:-unknown}) here"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-arm64-root.XXXXXX")
-cleanup() { [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"; }
+NS_PID=
+cleanup() {
+  end_namespace
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+# end_namespace: a namespace still running (this script cut short) is ended: its first
+# process, whose end ends every process in it.
+end_namespace() {
+  [ -n "$NS_PID" ] || return 0
+  local first
+  for first in $(cat "/proc/$NS_PID/task/$NS_PID/children" 2>/dev/null); do
+    kill -KILL "$first" 2>/dev/null || true
+  done
+  kill "$NS_PID" 2>/dev/null || true
+  wait "$NS_PID" 2>/dev/null || true
+  NS_PID=
+}
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 root=$work/root
 now() { date +%s; }
 
@@ -68,6 +85,7 @@ in_namespace() {
     shift 2
     exec "$@"' bash "$go" "$binfmt" "$@" &
   pid=$!
+  NS_PID=$pid
   mine=$(readlink /proc/self/ns/user)
   for _ in $(seq 500); do
     [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null || echo "$mine")" != "$mine" ] && break
@@ -75,8 +93,7 @@ in_namespace() {
     sleep 0.01
   done
   if ! { echo '0 0 4294967295' >"/proc/$pid/uid_map" && echo '0 0 4294967295' >"/proc/$pid/gid_map"; } 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    end_namespace
     rm -f "$go"
     echo "no user namespace could be made (inside a chroot, or with user namespaces off)" >&2
     return 125
@@ -84,6 +101,7 @@ in_namespace() {
   echo go >"$go"
   local status=0
   wait "$pid" || status=$?
+  NS_PID=
   rm -f "$go"
   return "$status"
 }
