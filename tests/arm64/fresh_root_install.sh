@@ -106,7 +106,8 @@ in_namespace() {
   return "$status"
 }
 
-why=$(in_namespace true 2>&1) || skip "${why:-no user namespace with a binfmt_misc of its own}"
+# (The last line says why, in our words: unshare's own comes before it.)
+why=$(in_namespace true 2>&1) || skip "$(tail -n 1 <<<"${why:-no user namespace with a binfmt_misc of its own}")"
 
 echo "making a fresh arm64 root of $codename from $mirror"
 started=$(now)
