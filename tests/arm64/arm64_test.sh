@@ -8,6 +8,9 @@
 #     build's window shows it (and as its headless screenshot but for the speed box, which a
 #     window draws as its own edit field); Esc saves the record and quits; a replayed key
 #     script plays to its end with the same record and key log as amd64's.
+#   - the generators built for arm64 make the same pictures, sounds, tune and icons as amd64's
+#     (the package's data comes from the build machine's, so only this shows that a build on
+#     an ARM machine itself makes the game's data alike).
 # The program is the one in the package (usr/games/zanthor, stripped as shipped), run by
 # qemu-aarch64-static directly, with the arm64 libraries multiarch installs under / (-L /):
 # this machine hands no arm64 program to the emulator by itself. Its fonts are this
@@ -29,7 +32,7 @@ for need in "$NATIVE/zanthor" "$NATIVE/zanthor_soak" "$DEB"; do
     exit 1
   }
 done
-for tool in "$QEMU" dpkg-deb file Xvfb xdotool import convert compare cmp; do
+for tool in "$QEMU" dpkg-deb file cmake aarch64-linux-gnu-g++ Xvfb xdotool import convert compare cmp; do
   command -v "$tool" >/dev/null || {
     echo "FAIL: $tool is not installed"
     exit 1
@@ -69,6 +72,33 @@ for f in "${GAME_FILES[@]}" zanthor-icon.bmp; do
 done
 [ -z "$differ" ] && pass "the package's pictures, sounds and tune are the amd64 build's" ||
   fail "these differ from the amd64 build's:$differ"
+
+# --- the generators, built for arm64 -----------------------------------------------------------
+# tools/host is the generators' project of their own: built with the arm64 tool chain, they
+# run under the emulator.
+gen=$WORK/generators
+if cmake -S "$SOURCE/tools/host" -B "$gen/build" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/toolchains/aarch64-linux-gnu.cmake" >"$gen.log" 2>&1 &&
+  cmake --build "$gen/build" -j "$(nproc)" >>"$gen.log" 2>&1; then
+  mkdir -p "$gen/out/icons"
+  sizes=$(cd "$NATIVE/icons" && ls zanthor-*.png | sed 's/zanthor-\(.*\)\.png/\1/' | sort -n)
+  "$QEMU" -L / "$gen/build/gen_pictures" "$gen/out" >>"$gen.log" 2>&1 &&
+    "$QEMU" -L / "$gen/build/gen_sounds" "$gen/out" >>"$gen.log" 2>&1 &&
+    "$QEMU" -L / "$gen/build/gen_icons" "$gen/out/icons" $sizes >>"$gen.log" 2>&1 ||
+    fail "the generators built for arm64 failed: $(tail -n 3 "$gen.log")"
+  differ=""
+  for f in "${GAME_FILES[@]}" zanthor-icon.bmp; do
+    cmp -s "$gen/out/$f" "$NATIVE/$f" || differ+=" $f"
+  done
+  for n in $sizes; do
+    cmp -s "$gen/out/icons/zanthor-$n.png" "$NATIVE/icons/zanthor-$n.png" || differ+=" zanthor-$n.png"
+  done
+  [ -z "$differ" ] &&
+    pass "the generators built for arm64 make the amd64 build's pictures, sounds, tune and $(wc -w <<<"$sizes") icons, byte for byte" ||
+    fail "the generators built for arm64 make other bytes:$differ"
+else
+  fail "the generators could not be built for arm64: $(tail -n 5 "$gen.log")"
+fi
 
 # --- headless: the same game as amd64's ------------------------------------------------------
 add_golden_cases "$SOURCE"
