@@ -63,6 +63,7 @@ WEB_PACKAGES=(
 )
 WEB_TEST_PACKAGES=(
   chromium                                   # the page in headless Chromium
+  xvfb openbox                               # and in a real window, with a window manager
 )
 
 # What the arm64 package needs on an amd64 machine besides: the cross compiler, and the

@@ -1,8 +1,13 @@
 // call_times: a library to preload into the game (LD_PRELOAD) that times its calls into
-// SDL, SDL_ttf and fontconfig on CLOCK_MONOTONIC, without touching the game. Each wrapped
-// function looks up the real one (dlsym RTLD_NEXT), and the first few calls of each are
-// kept with their start and end; when the process ends they are written, one line each,
+// SDL, SDL_ttf and fontconfig, and SDL's into Xlib, on CLOCK_MONOTONIC, without touching
+// the game. Each wrapped function looks up the real one (dlsym RTLD_NEXT), and the first
+// few calls of each are kept with their start and end; when the process ends they are
+// written, one line each,
 //   NAME START_NS END_NS
+// and for the Xlib calls SDL makes many of (an atom, a sync: each one a round trip to the
+// X server), how many there were and their time, until the first title frame showed
+// (the first SDL_UpdateWindowSurfaceRects) and in all,
+//   tally NAME CALLS_BEFORE NS_BEFORE CALLS NS
 // to the file named by CALL_TIMES_LOG, together with "loaded" (this library's constructor:
 // the dynamic linker is done) and "exit" (its destructor late in exit(), or the game's
 // _Exit, which leaves at once).
@@ -59,6 +64,42 @@ class Span {
   int64_t start_;
 };
 
+// Calls counted and timed, but not kept one by one.
+struct Tally {
+  const char* name;
+  int64_t calls, ns, calls_before, ns_before;
+};
+std::array<Tally, 32> tallies;
+int tallied = 0;
+bool title_shown = false;  // the first SDL_UpdateWindowSurfaceRects has come
+
+class Counted {
+ public:
+  Counted(const char* name, int& slot) : start_(Now()) {
+    if (slot < 0 && tallied < static_cast<int>(tallies.size())) {
+      slot = tallied++;
+      tallies[slot] = {name, 0, 0, 0, 0};
+    }
+    tally_ = slot >= 0 ? &tallies[slot] : nullptr;
+  }
+  ~Counted() {
+    if (!tally_) return;
+    const int64_t took = Now() - start_;
+    ++tally_->calls;
+    tally_->ns += took;
+    if (!title_shown) {
+      ++tally_->calls_before;
+      tally_->ns_before += took;
+    }
+  }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+ private:
+  int64_t start_;
+  Tally* tally_ = nullptr;
+};
+
 int64_t loaded_at = 0;
 
 __attribute__((constructor)) void Loaded() {
@@ -86,6 +127,14 @@ __attribute__((destructor)) void Unloaded() {
       name = label;
     }
     put(name, entries[i].start, entries[i].end);
+  }
+  for (int i = 0; i < tallied; ++i) {
+    const Tally& t = tallies[i];
+    const int n =
+        std::snprintf(line, sizeof line, "tally %s %lld %lld %lld %lld\n", t.name,
+                      static_cast<long long>(t.calls_before), static_cast<long long>(t.ns_before),
+                      static_cast<long long>(t.calls), static_cast<long long>(t.ns));
+    if (n > 0 && write(fd, line, static_cast<size_t>(n)) < 0) break;
   }
   put("exit", end, end);
   close(fd);
@@ -184,8 +233,18 @@ WRAP(void, SDL_ShowWindow, (SDL_Window * window), (window))
 WRAP(void, SDL_DestroyWindow, (SDL_Window * window), (window))
 WRAP(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 WRAP(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
-WRAP(int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int n),
-     (window, rects, n))
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int n) {
+  static const auto real = reinterpret_cast<decltype(&SDL_UpdateWindowSurfaceRects)>(
+      dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+  static int calls_ = 0;
+  int result = 0;
+  {
+    const Span span("SDL_UpdateWindowSurfaceRects", calls_);
+    result = real(window, rects, n);
+  }
+  title_shown = true;
+  return result;
+}
 WRAP(SDL_AudioDeviceID, SDL_OpenAudioDevice,
      (const char* device, int iscapture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
       int allowed_changes),
@@ -200,6 +259,60 @@ WRAP(TTF_Font*, TTF_OpenFontIndex, (const char* file, int size, long index), (fi
 WRAP(TTF_Font*, TTF_OpenFontIndexRW, (SDL_RWops * src, int freesrc, int size, long index),
      (src, freesrc, size, index))
 WRAP(void, TTF_CloseFont, (TTF_Font * font), (font))
+
+// Xlib and its extensions, as SDL calls them (their types need no header here: every one
+// is passed through as it is).
+using XDisplay = void;
+WRAP(XDisplay*, XOpenDisplay, (const char* name), (name))
+WRAP(int, XCloseDisplay, (XDisplay * display), (display))
+WRAP(void*, XOpenIM, (XDisplay * display, void* db, char* name, char* klass),
+     (display, db, name, klass))
+WRAP(char*, XSetLocaleModifiers, (const char* modifiers), (modifiers))
+WRAP(void*, XkbGetMap, (XDisplay * display, unsigned which, unsigned device),
+     (display, which, device))
+WRAP(void*, XRRGetScreenResourcesCurrent, (XDisplay * display, unsigned long window),
+     (display, window))
+WRAP(void*, XRRGetScreenResources, (XDisplay * display, unsigned long window), (display, window))
+WRAP(int, XIQueryVersion, (XDisplay * display, int* major, int* minor), (display, major, minor))
+WRAP(void*, XIQueryDevice, (XDisplay * display, int device, int* count), (display, device, count))
+WRAP(int, XInitThreads, (void), ())
+
+// COUNT(RETURN, NAME, (PARAMETERS), (ARGUMENTS)): NAME counted and timed around the real one.
+#define COUNT(ret, name, params, args)                                                   \
+  extern "C" ret name params {                                                           \
+    static const auto real = reinterpret_cast<decltype(&name)>(dlsym(RTLD_NEXT, #name)); \
+    static int slot_ = -1;                                                               \
+    const Counted counted(#name, slot_);                                                 \
+    return real args;                                                                    \
+  }
+COUNT(unsigned long, XInternAtom, (XDisplay * display, const char* name, int only_if_exists),
+      (display, name, only_if_exists))
+COUNT(int, XSync, (XDisplay * display, int discard), (display, discard))
+COUNT(int, XQueryExtension,
+      (XDisplay * display, const char* name, int* opcode, int* event, int* error),
+      (display, name, opcode, event, error))
+COUNT(int, XGetWindowProperty,
+      (XDisplay * display, unsigned long window, unsigned long property, long offset, long length,
+       int remove, unsigned long type, unsigned long* actual_type, int* format,
+       unsigned long* items, unsigned long* after, unsigned char** data),
+      (display, window, property, offset, length, remove, type, actual_type, format, items, after,
+       data))
+COUNT(void*, XRRGetOutputInfo, (XDisplay * display, void* resources, unsigned long output),
+      (display, resources, output))
+COUNT(void*, XRRGetCrtcInfo, (XDisplay * display, void* resources, unsigned long crtc),
+      (display, resources, crtc))
+COUNT(int, XRRGetOutputProperty,
+      (XDisplay * display, unsigned long output, unsigned long property, long offset, long length,
+       int remove, int pending, unsigned long type, unsigned long* actual_type, int* format,
+       unsigned long* items, unsigned long* after, unsigned char** data),
+      (display, output, property, offset, length, remove, pending, type, actual_type, format, items,
+       after, data))
+COUNT(unsigned long, XkbKeycodeToKeysym,
+      (XDisplay * display, unsigned char keycode, int group, int level),
+      (display, keycode, group, level))
+COUNT(int, XLookupString,
+      (void* event, char* buffer, int length, unsigned long* keysym, void* status),
+      (event, buffer, length, keysym, status))
 
 // fontconfig: its start, the game's configuration, the look-ups, its end.
 WRAP(FcBool, FcInit, (void), ())

@@ -2,7 +2,8 @@
 # Shared by bench/start_quit.sh, bench/latency.sh and bench/start_profile.sh: a scratch
 # folder, a virtual X server of our own (tests/e2e/xvfb.sh, no window manager), a game
 # folder with the build's files, and the medians of the probe's figures.
-# Source it with BUILD set to the build folder; it sets WORK, PROBE, GAME.
+# Source it with BUILD set to the build folder (and SCREEN to the virtual screen's size,
+# WIDTHxHEIGHT, for another than xvfb.sh's own); it sets WORK, PROBE, GAME.
 PROBE=$BUILD/x11_probe
 GAME=$BUILD/zanthor
 [ -x "$GAME" ] || { echo "${0##*/}: no $GAME (build first)" >&2; exit 2; }
@@ -22,7 +23,7 @@ cleanup() {
   [ -n "${KEEP:-}" ] && echo "kept $WORK" >&2 || rm -rf "$WORK"
 }
 trap cleanup EXIT
-start_xvfb "$WORK" || { echo "${0##*/}: no virtual X server could be started" >&2; exit 1; }
+start_xvfb "$WORK" ${SCREEN:+"$SCREEN"} || { echo "${0##*/}: no virtual X server could be started" >&2; exit 1; }
 # The game's record and the user's files stay in the scratch folder, and so do the sound
 # libraries' run-time files (PulseAudio's client makes a folder in /tmp without one).
 export XDG_DATA_HOME=$WORK/data HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/run
@@ -79,4 +80,19 @@ start_pulse() {
   for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.05; done
   [ -S "$socket" ] || { echo "${0##*/}: PulseAudio did not start" >&2; return 1; }
   PULSE_SERVER_ENV="--env PULSE_SERVER=unix:$socket"
+}
+
+# audio_env SETTING [SDL1]: the probe's --env for a sound setting: "default" leaves
+# SDL_AUDIODRIVER unset, "pulse" is our own PulseAudio server (start_pulse first; SDL 1.2,
+# kobodl's, calls its driver "pulse", SDL2 "pulseaudio"), anything else is the driver's name.
+audio_env() {
+  case $1 in
+    default) ;;
+    pulse)
+      if [ -n "${2:-}" ]; then echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulse"; else
+        echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulseaudio"
+      fi
+      ;;
+    *) echo "--env SDL_AUDIODRIVER=$1" ;;
+  esac
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Where the game's start-up and quit time goes: the game runs under bench/x11_probe (as in
 # bench/start_quit.sh) with bench/call_times preloaded, and the times of its calls into
-# SDL, SDL_ttf and fontconfig are laid on one time line with what the X server showed
+# SDL, SDL_ttf, fontconfig and Xlib are laid on one time line with what the X server showed
 # (window created, mapped, the title frame) and with the Esc, the record, the window's
 # end and the process's end. Each line is the median over RUNS runs, in ms after exec.
 #   bench/start_profile.sh [BUILD_DIR]                     (default: build)
@@ -42,7 +42,8 @@ for run in $(seq "$runs"); do
   exec_ns=$(awk '$1 == "exec_clock_ns" { print $2 }' <<<"$out")
   quit=$(awk '$1 == "quit" { print $2 }' <<<"$out")
   {
-    awk -v e="$exec_ns" '{ n = $1 "#" (++seen[$1]); if (seen[$1] == 1) n = $1
+    awk -v e="$exec_ns" '$1 == "tally" { next }
+                         { n = $1 "#" (++seen[$1]); if (seen[$1] == 1) n = $1
                            printf "%s %.3f %.3f\n", n, ($2 - e) / 1e6, ($3 - e) / 1e6 }' "$calls"
     awk -v q="$quit" '
       $1 ~ /^(created|mapped|title|quit)$/ { printf "X:%s %s %s\n", $1, $2, $2 }
@@ -63,6 +64,20 @@ cat "$WORK"/line-*.txt | awk '
   END { for (name in order) { a = median(s[name]); b = median(e[name])
           printf "%9.2f %9.2f %8s  %s\n", a, b, (b - a >= 0.005 ? sprintf("%.2f", b - a) : ""), name } }' |
   sort -g -k1,1
+
+# The Xlib calls counted: each a round trip to the X server or a look-up in its answers.
+echo
+echo "SDL's calls into Xlib (medians of $runs runs): before the title frame, and in all"
+cat "$WORK"/calls-*.txt | awk '$1 == "tally" { print $2, $3, $4 / 1e6, $5, $6 / 1e6 }' | sort -k1,1 |
+  awk '
+  function median(list,   v, k, i, j, t) {
+    k = split(list, v, " ")
+    for (i = 2; i <= k; ++i) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+  }
+  { a[$1] = a[$1] " " $2; b[$1] = b[$1] " " $3; c[$1] = c[$1] " " $4; d[$1] = d[$1] " " $5 }
+  END { for (n in a) printf "  %-26s %5d calls %7.2f ms before the title; %5d calls %7.2f ms in all\n",
+          n, median(a[n]), median(b[n]), median(c[n]), median(d[n]) }' | sort
 
 if [ -n "${STRACE:-}" ]; then
   folder=$(game_folder strace)

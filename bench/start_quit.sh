@@ -24,19 +24,6 @@ kobo=${KOBO:-1}
 verbose=()
 [ -n "${VERBOSE:-}" ] && verbose=(--verbose)
 case " $audio " in *" pulse "*) start_pulse || exit 1 ;; esac
-# audio_env SETTING [SDL1]: the probe's --env for a sound setting (SDL 1.2, kobodl's,
-# calls its PulseAudio driver "pulse").
-audio_env() {
-  case $1 in
-    default) ;;
-    pulse)
-      if [ -n "${2:-}" ]; then echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulse"; else
-        echo "$PULSE_SERVER_ENV --env SDL_AUDIODRIVER=pulseaudio"
-      fi
-      ;;
-    *) echo "--env SDL_AUDIODRIVER=$1" ;;
-  esac
-}
 
 # one NAME FILE PROBE_ARGS... -- PROGRAM...: one run; its figures go to FILE.
 one() {

@@ -5,12 +5,17 @@
 //   LOADS=5 ROUND_S=20 node bench/web_budget.js
 // The page is served from 127.0.0.1 by tools/web/serve.py on a port the system picks; the
 // browser's profile lives in a temporary folder, removed at the end.
-//   weight    every file the page loads, gzip -9 (what a server's compression sends)
+//   weight    every file of the site (the page, its service worker and manifest, the
+//             program, its package, the icons), gzip -9 (what a server's compression sends)
 //   first     ms from the start of the page's loading to its first title picture
-//             (zanthorPage.firstFrameMs), a fresh profile every load; the median and worst
-//   round     the processor time of a round in play (Ctrl on the title, then the ship
+//             (zanthorPage.firstFrameMs): a fresh profile every load; then reloads of one
+//             profile whose service worker keeps the site, with the server up (the page from
+//             the network, the rest from the worker's cache) and stopped (all from the
+//             cache); the median and worst of each
+//   round     the processor time of a round in play (Space on the title, then the ship
 //             weaving), as a share of one core: the page's renderer process alone
-//             (Performance.getMetrics' ProcessTime) and all of Chromium's processes
+//             (Performance.getMetrics' ProcessTime) and all of Chromium's processes; on a
+//             desktop's 800 x 600 and on a phone's 844 x 390 at a pixel ratio of 3
 //   floor     the same for a bare page whose canvas of the game's size changes one pixel 60
 //             times a second: what the browser itself takes for showing such a canvas
 'use strict';
@@ -45,29 +50,95 @@ function groupSeconds(group) {
   return ticks / TICK;
 }
 
+const median = (list) => list[Math.floor(list.length / 2)];
+const times = (list) => {
+  list.sort((a, b) => a - b);
+  return `${list.map((t) => Math.round(t)).join(', ')} ms; median ${Math.round(median(list))}, worst ` +
+         `${Math.round(list[list.length - 1])}`;
+};
+
+// The server of the site, on `port` or one the system picks.
+async function serve(work, port) {
+  const portFile = path.join(work, `port-${Date.now()}`);
+  const flags = ['--root', WEB, '--quiet', ...(port ? ['--port', String(port)] : ['--port-file', portFile])];
+  const server = spawn('python3', [path.join(__dirname, '..', 'tools', 'web', 'serve.py'), ...flags],
+                       { stdio: ['ignore', 'pipe', 'ignore'] });
+  let said = '';
+  server.stdout.on('data', (d) => { said += d; });
+  for (let i = 0; i < 200; i++) {
+    if (port ? /served at/.test(said) : fs.existsSync(portFile)) break;
+    await sleep(25);
+  }
+  const listening = port || Number(fs.readFileSync(portFile, 'utf8').trim());
+  const ended = new Promise((resolve) => server.once('exit', resolve));
+  return { url: `http://127.0.0.1:${listening}/`, port: listening, stop: () => { server.kill(); return ended; } };
+}
+
+// A round in play for ROUND_S seconds on a screen: pictures a second, processor time.
+async function round(work, url, name, screen) {
+  const browser = await launch({ userDataDir: path.join(work, `round-${screen ? 'phone' : 'desktop'}`),
+                                 width: 800, height: 600 });
+  try {
+    const page = await browser.newPage('about:blank');
+    if (screen) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: screen.width, height: screen.height,
+        deviceScaleFactor: screen.ratio, mobile: true });
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    }
+    await page.navigate(url);
+    await page.waitFor('zanthorPage.firstFrameMs', 30000);
+    await page.click(4, 4);
+    await page.press(' ', 80);
+    await sleep(1000);
+    const m0 = await page.metrics();
+    const g0 = groupSeconds(browser.child.pid);
+    const f0 = await page.evaluate('zanthorPage.framesShown');
+    const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'];
+    const started = Date.now();
+    for (let k = 0; Date.now() - started < ROUND_S * 1000; k++) {
+      await page.keyDown(keys[k % 4]);
+      await page.keyDown('Control');
+      await sleep(400);
+      await page.keyUp('Control');
+      await page.keyUp(keys[k % 4]);
+      await sleep(100);
+    }
+    const m1 = await page.metrics();
+    const g1 = groupSeconds(browser.child.pid);
+    const f1 = await page.evaluate('zanthorPage.framesShown');
+    const wall = m1.Timestamp - m0.Timestamp;
+    // (The desktop's line is "round: ...", as bench/peers.sh reads it.)
+    console.log(`round${name ? ', ' + name : ''}: ${wall.toFixed(1)} s of play, ${((f1 - f0) / wall).toFixed(1)} pictures a second; ` +
+                `the page's renderer ${(100 * (m1.ProcessTime - m0.ProcessTime) / wall).toFixed(1)} % of a core ` +
+                `(its script ${(100 * (m1.ScriptDuration - m0.ScriptDuration) / wall).toFixed(1)} %), ` +
+                `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} % (budget 60 pictures a second)`);
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zanthor-web-bench.'));
-  const server = spawn('python3', [path.join(__dirname, '..', 'tools', 'web', 'serve.py'),
-    '--root', WEB, '--port-file', path.join(work, 'port'), '--quiet'], { stdio: 'ignore' });
+  let server = null;
   try {
     // --- weight ---
-    const files = ['index.html', 'page.js', 'zanthor.js', 'zanthor.wasm', 'zanthor.data',
-      'zanthor-32.png', 'zanthor-192.png'];
+    const files = ['index.html', 'page.js', 'sw.js', 'manifest.webmanifest', 'zanthor.js', 'zanthor.wasm',
+      'zanthor.data', 'zanthor-32.png', 'zanthor-192.png', 'zanthor-512.png', 'zanthor-maskable-512.png'];
     let raw = 0, packed = 0;
     for (const f of files) {
       const bytes = fs.readFileSync(path.join(WEB, f));
       const gz = zlib.gzipSync(bytes, { level: 9 }).length;
       raw += bytes.length;
       packed += gz;
-      console.log(`weight: ${f.padEnd(16)} ${String(bytes.length).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
+      console.log(`weight: ${f.padEnd(24)} ${String(bytes.length).padStart(9)} bytes, ${String(gz).padStart(9)} gzipped`);
     }
-    console.log(`weight: the page         ${String(raw).padStart(9)} bytes, ${String(packed).padStart(9)} gzipped ` +
+    console.log(`weight: the site             ${String(raw).padStart(9)} bytes, ${String(packed).padStart(9)} gzipped ` +
                 `(${(packed / 1048576).toFixed(2)} MB; budget 4 MB)`);
 
-    for (let i = 0; i < 100 && !fs.existsSync(path.join(work, 'port')); i++) await sleep(50);
-    const url = `http://127.0.0.1:${fs.readFileSync(path.join(work, 'port'), 'utf8').trim()}/`;
+    server = await serve(work);
+    const url = server.url;
 
-    // --- first title picture ---
+    // --- first title picture, a fresh profile each time ---
     const firsts = [];
     for (let i = 0; i < LOADS; i++) {
       const browser = await launch({ userDataDir: path.join(work, `load-${i}`), width: 800, height: 600 });
@@ -78,42 +149,32 @@ async function main() {
         await browser.close();
       }
     }
-    firsts.sort((a, b) => a - b);
-    console.log(`first: the title ${firsts.map((t) => Math.round(t)).join(', ')} ms; median ` +
-                `${Math.round(firsts[Math.floor(firsts.length / 2)])}, worst ${Math.round(firsts[firsts.length - 1])} (budget 1500)`);
+    console.log(`first, a fresh profile: the title ${times(firsts)} (budget 1000)`);
 
-    // --- a round ---
-    const browser = await launch({ userDataDir: path.join(work, 'round'), width: 800, height: 600 });
+    // --- the same from the service worker's cache ---
+    const browser = await launch({ userDataDir: path.join(work, 'kept'), width: 800, height: 600 });
     try {
       const page = await browser.newPage(url);
       await page.waitFor('zanthorPage.firstFrameMs', 30000);
-      await page.click(4, 4);
-      await page.press('Control', 80);
-      await sleep(1000);
-      const m0 = await page.metrics();
-      const g0 = groupSeconds(browser.child.pid);
-      const f0 = await page.evaluate('zanthorPage.framesShown');
-      const keys = ['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown'];
-      const started = Date.now();
-      for (let k = 0; Date.now() - started < ROUND_S * 1000; k++) {
-        await page.keyDown(keys[k % 4]);
-        await page.keyDown('Control');
-        await sleep(400);
-        await page.keyUp('Control');
-        await page.keyUp(keys[k % 4]);
-        await sleep(100);
+      await page.waitFor('navigator.serviceWorker.controller !== null', 15000);
+      for (const online of [true, false]) {
+        if (!online) await server.stop();
+        const kept = [];
+        for (let i = 0; i < LOADS; i++) {
+          await page.reload();
+          kept.push(await page.waitFor('zanthorPage.firstFrameMs', 30000));
+        }
+        console.log(`first, from the service worker's cache, the server ${online ? 'up' : 'stopped'}: the title ` +
+                    `${times(kept)} (budget 300)`);
       }
-      const m1 = await page.metrics();
-      const g1 = groupSeconds(browser.child.pid);
-      const f1 = await page.evaluate('zanthorPage.framesShown');
-      const wall = m1.Timestamp - m0.Timestamp;
-      console.log(`round: ${wall.toFixed(1)} s of play, ${((f1 - f0) / wall).toFixed(1)} pictures a second; ` +
-                  `the page's renderer ${(100 * (m1.ProcessTime - m0.ProcessTime) / wall).toFixed(1)} % of a core ` +
-                  `(its script ${(100 * (m1.ScriptDuration - m0.ScriptDuration) / wall).toFixed(1)} %), ` +
-                  `all of Chromium ${(100 * (g1 - g0) / wall).toFixed(1)} % (budget 10)`);
+      server = await serve(work, server.port);
     } finally {
       await browser.close();
     }
+
+    // --- a round ---
+    await round(work, url, '', null);  // a desktop's 800 x 600
+    await round(work, url, 'phone 844 x 390 at 3', { width: 844, height: 390, ratio: 3 });
 
     // --- the floor: what any page pays this browser for a canvas of the game's size that
     // changes one pixel 60 times a second (the same compositing and painting, no game) ---
@@ -139,7 +200,7 @@ async function main() {
       await floor.close();
     }
   } finally {
-    server.kill();
+    if (server) await server.stop();
     fs.rmSync(work, { recursive: true, force: true });
   }
 }

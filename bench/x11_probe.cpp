@@ -12,6 +12,16 @@
 //             the window its title region is read back (XGetImage) until it shows the
 //             lavender word and the pale yellow prompt; the figure is the first report of
 //             the batch that completed it, title_seen the read-back that found it;
+//   - picture (--picture): the first picture that is not black, by one rule for any
+//             program: the whole window read back after each batch of reports until at
+//             least 1 % of its pixels have a channel of 32 or more (picture, picture_seen);
+//   - steps (--step, in order, once the window is up): "wait MS", "key KEYSYM [HOLD_MS]"
+//             (pressed through XTest, held 60 ms unless said), "cpu NAME MS" (the share of
+//             one core the program's threads take over MS ms, from the scheduler's
+//             nanosecond accounts: cpu_NAME, cpu_NAME_main for the main thread alone,
+//             threads_NAME), "mem NAME" (mem_NAME_hwm, its peak resident memory so far,
+//             and now: _rss, _pss, _shared and _private, in MB), "latency N" (below, in a
+//             round already started) and "latency-box N X Y W H" (below);
 //   - quit:   Esc (XTest) or the close button (WM_DELETE_WINDOW), then the record file's
 //             change (inotify), the window gone (UnmapNotify) and the process's end
 //             (pidfd), each after the request;
@@ -20,6 +30,13 @@
 //             ship's row is read back after each batch of damage reports on it until the
 //             ship stands turned or moved, the key goes up and the probe waits 20 to 60 ms.
 //             Presses it does not answer within 200 ms (the ship hit) are discarded.
+//             "latency-box" does the same for a game whose ship stays in one box of its
+//             window while the world scrolls under it (Kobo Deluxe): its pictures facing
+//             up, right, down and left are learnt there, each press turns it a quarter
+//             (Up, Right, Down, Left in turn: it flies a small square and stays where it
+//             was), and the press is answered by the first picture in which the box no
+//             longer shows the former facing (fire is pressed while it shows no ship: a
+//             ship lost, a count-down to skip).
 // Every time is CLOCK_MONOTONIC. Output: one line "NAME MS" per figure (ms after exec, or
 // after the quit request for quit_*), and with --verbose every event and every sample.
 //
@@ -34,6 +51,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -45,10 +63,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +104,8 @@ enum class Quit { kEsc, kClose, kNone };
 struct Options {
   std::string name;                  // the window's name, besides its _NET_WM_PID
   bool title = false;                // wait for ZANTHOR's title frame
+  bool picture = false;              // wait for the first picture that is not black
+  std::vector<std::string> steps;    // done in order once the window (and title) is up
   Quit quit = Quit::kNone;           // how to ask the program to end
   int settle_ms = 0;                 // wait after the map (or title) before the quit
   std::string watch;                 // a file whose change after the quit is timed
@@ -97,8 +119,9 @@ struct Options {
 
 void Usage() {
   std::fputs(
-      "usage: x11_probe [--name NAME] [--title] [--quit esc|close|none] [--settle MS]\n"
-      "                 [--watch FILE] [--latency N] [--seed S] [--timeout S]\n"
+      "usage: x11_probe [--name NAME] [--title] [--picture] [--quit esc|close|none]\n"
+      "                 [--settle MS] [--watch FILE] [--latency N] [--step STEP]...\n"
+      "                 [--seed S] [--timeout S]\n"
       "                 [--output FILE] [--env NAME=VALUE]... [--verbose] -- PROGRAM [ARGS...]\n",
       stderr);
   std::exit(2);
@@ -124,6 +147,10 @@ Options ParseOptions(int argc, char** argv) {
       o.name = value("--name");
     } else if (a == "--title") {
       o.title = true;
+    } else if (a == "--picture") {
+      o.picture = true;
+    } else if (a == "--step") {
+      o.steps.push_back(value("--step"));
     } else if (a == "--quit") {
       const std::string q = value("--quit");
       if (q == "esc") {
@@ -222,10 +249,21 @@ bool ReadBack(Display* display, Window window, int x, int y, int width, int heig
   out.width = width;
   out.height = height;
   out.pixels.resize(static_cast<size_t>(width * height));
+  // A whole window pixel by pixel through XGetPixel takes milliseconds: the usual 32-bit
+  // image in the machine's own byte order is read straight from its rows.
+  const bool direct =
+      image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+      image->blue_mask == 0xFF &&
+      image->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
   for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) {
-      out.pixels[static_cast<size_t>(row * width + col)] =
-          static_cast<uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF);
+    uint32_t* to = out.pixels.data() + static_cast<size_t>(row * width);
+    if (direct) {
+      const char* from = image->data + static_cast<ptrdiff_t>(row) * image->bytes_per_line;
+      std::memcpy(to, from, static_cast<size_t>(width) * 4);
+      for (int col = 0; col < width; ++col) to[col] &= 0xFFFFFF;
+    } else {
+      for (int col = 0; col < width; ++col)
+        to[col] = static_cast<uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF);
     }
   }
   XDestroyImage(image);
@@ -253,6 +291,21 @@ bool ShowsTitle(Display* display, Window window) {
   if (verbose)
     std::printf("#   title region: %d lavender, %d pale yellow pixels\n", lavender, yellow);
   return lavender >= 1500 && yellow >= 800;
+}
+
+// Whether the window shows a picture that is not black: at least 1 % of its pixels have a
+// channel of 32 or more (the same rule for any program; a loading screen counts).
+bool MaxChannelAtLeast(uint32_t c, uint32_t level) {
+  return (c >> 16 & 0xFF) >= level || (c >> 8 & 0xFF) >= level || (c & 0xFF) >= level;
+}
+
+bool ShowsPicture(Display* display, Window window, int width, int height) {
+  Picture p;
+  if (width <= 0 || height <= 0 || !ReadBack(display, window, 0, 0, width, height, p)) return false;
+  size_t lit = 0;
+  for (const uint32_t c : p.pixels) lit += MaxChannelAtLeast(c, 32);
+  if (verbose) std::printf("#   window: %zu of %zu pixels lit\n", lit, p.pixels.size());
+  return lit * 100 >= p.pixels.size();
 }
 
 // The ship: a 32 x 32 sprite on the row y 400..431 of the window, moving left and right
@@ -317,7 +370,7 @@ ShipPicture Cut(const Picture& band, const Picture& background, int from, int to
 struct Figures {
   // The title: the first damage report of the drawing that completed it, and the
   // read-back that found it.
-  int64_t created = 0, mapped = 0, title = 0, title_seen = 0;
+  int64_t created = 0, mapped = 0, title = 0, title_seen = 0, picture = 0, picture_seen = 0;
   int64_t quit = 0, record_modified = 0, record_closed = 0, gone = 0, exited = 0;
   int status = -1;
 };
@@ -333,11 +386,22 @@ class Probe {
   void HandleX(XEvent& e);
   void HandleRecord();
   void HandleExit();
-  void CheckTitle();
+  void CheckStart();
+  bool Started() const { return window_ && (!o_.title || f_.title) && (!o_.picture || f_.picture); }
   bool Matches(Window w);
   void Key(KeySym key, bool down);
+  void Tap(KeySym key, int hold_ms) {
+    Key(key, true);
+    Pause(hold_ms);
+    Key(key, false);
+  }
   void RequestQuit();
-  void Latency();
+  void StartRoundForLatency();
+  void Latency(int presses);
+  void LatencyBox(int presses, int x, int y, int width, int height);
+  void Steps();
+  void Cpu(const std::string& name, int ms);
+  void Memory(const std::string& name);
   bool ReadBand(int from, int to, Picture& band);
   bool Learn();
   unsigned Random() {
@@ -358,8 +422,16 @@ class Probe {
   Display* display_ = nullptr;
   Window root_ = 0;
   Window window_ = 0;
+  int width_ = 0, height_ = 0;  // the window's, when it was mapped
   int damage_event_ = 0;
-  Damage damage_ = 0;
+  // The window and the windows inside it (SDL 1.2 draws into one of its own inside the
+  // one it maps) whose drawing is reported, with each one's place in the window.
+  struct Watched {
+    Window window;
+    int x, y;
+  };
+  std::vector<Watched> watched_;
+  void WatchDrawing(Window w, int x, int y);
   int inotify_ = -1;
   std::string watched_name_;
   pid_t child_ = 0;
@@ -367,9 +439,11 @@ class Probe {
   bool exited_ = false;
   std::vector<std::pair<Window, int64_t>> created_;
   Figures f_;
-  int64_t title_damage_at_ = 0;  // the first damage report since the last look at the title
-  // Whether a damage report touched the ship's row since the flag was last cleared, and
-  // when the first of them came.
+  int64_t start_damage_at_ = 0;  // the first damage report since the last look at the start
+  // Whether a damage report touched the ship's place (its row, or the box of latency-box)
+  // since the flag was last cleared, and when the first of them came.
+  int ship_top_ = kShipY, ship_bottom_ = kShipY + kShipSize;
+  int ship_left_ = 0, ship_right_ = 1 << 30;
   bool damage_on_ship_ = false;
   int64_t ship_damage_at_ = 0;
   std::vector<KeySym> held_;
@@ -409,6 +483,20 @@ bool Probe::Matches(Window w) {
   return yes;
 }
 
+void Probe::WatchDrawing(Window w, int x, int y) {
+  XDamageCreate(display_, w, XDamageReportRawRectangles);
+  watched_.push_back({w, x, y});
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+      WatchDrawing(children[i], x + a.x, y + a.y);
+  }
+  if (children) XFree(children);
+}
+
 void Probe::HandleX(XEvent& e) {
   const int64_t t = Now();
   if (e.type == CreateNotify && e.xcreatewindow.parent == root_) {
@@ -422,11 +510,18 @@ void Probe::HandleX(XEvent& e) {
     }
     // What a window manager would do: the new window gets the keyboard.
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
-    if (o_.title) {
-      // From here on every drawing is reported; what was drawn before is in the first
-      // read-back.
-      damage_ = XDamageCreate(display_, window_, XDamageReportRawRectangles);
-      if (ShowsTitle(display_, window_)) f_.title = f_.title_seen = Now();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window_, &attributes)) {
+      width_ = attributes.width;
+      height_ = attributes.height;
+    }
+    // From here on every drawing is reported; what was drawn before is in the first
+    // read-back.
+    WatchDrawing(window_, 0, 0);
+    if (o_.title || o_.picture) {
+      if (o_.title && ShowsTitle(display_, window_)) f_.title = f_.title_seen = Now();
+      if (o_.picture && ShowsPicture(display_, window_, width_, height_))
+        f_.picture = f_.picture_seen = Now();
     }
   } else if (e.type == UnmapNotify && window_ && e.xunmap.window == window_ && !f_.gone) {
     f_.gone = t;
@@ -435,30 +530,47 @@ void Probe::HandleX(XEvent& e) {
     f_.gone = t;
     Log("window gone", t);
   } else if (e.type == damage_event_ + XDamageNotify) {
-    const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-    if (d.area.y < kShipY + kShipSize && d.area.y + d.area.height > kShipY) {
+    auto d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+    for (const Watched& w : watched_) {
+      if (w.window == d.drawable) {
+        d.area.x = static_cast<short>(d.area.x + w.x);
+        d.area.y = static_cast<short>(d.area.y + w.y);
+      }
+    }
+    if (d.area.y < ship_bottom_ && d.area.y + d.area.height > ship_top_ && d.area.x < ship_right_ &&
+        d.area.x + d.area.width > ship_left_) {
       if (!damage_on_ship_) ship_damage_at_ = t;
       damage_on_ship_ = true;
     }
-    if (o_.title && !f_.title) {
+    if ((o_.title && !f_.title) || (o_.picture && !f_.picture)) {
       if (verbose) {
         std::printf("# %9.3f ms  damage %dx%d at %d,%d\n", Ms(t - exec_at), d.area.width,
                     d.area.height, d.area.x, d.area.y);
       }
-      if (!title_damage_at_) title_damage_at_ = t;
+      if (!start_damage_at_) start_damage_at_ = t;
     }
   }
 }
 
-// After a batch of drawing: is the title there now?
-void Probe::CheckTitle() {
-  if (ShowsTitle(display_, window_)) {
-    f_.title = title_damage_at_;
-    f_.title_seen = Now();
-  } else {
-    Log("not the title yet", Now());
+// After a batch of drawing: is the first picture there now, and the title?
+void Probe::CheckStart() {
+  if (o_.picture && !f_.picture) {
+    if (ShowsPicture(display_, window_, width_, height_)) {
+      f_.picture = start_damage_at_;
+      f_.picture_seen = Now();
+    } else {
+      Log("black still", Now());
+    }
   }
-  title_damage_at_ = 0;
+  if (o_.title && !f_.title) {
+    if (ShowsTitle(display_, window_)) {
+      f_.title = start_damage_at_;
+      f_.title_seen = Now();
+    } else {
+      Log("not the title yet", Now());
+    }
+  }
+  start_damage_at_ = 0;
 }
 
 void Probe::HandleRecord() {
@@ -604,12 +716,31 @@ double Percentile(std::vector<int64_t> v, double p) {
   return Ms(v[rank - 1]);
 }
 
-void Probe::Latency() {
-  const int64_t end = exec_at + static_cast<int64_t>(o_.timeout_s) * 1000000000;
-  Key(XK_Control_L, true);
-  Pause(50);
-  Key(XK_Control_L, false);
+// The samples' figures: the first damage report of the frame that answered, and the
+// read-back that saw it, both after the key went down.
+void PrintLatency(const std::vector<int64_t>& first_damage, const std::vector<int64_t>& seen,
+                  int lost, int wrong_way) {
+  std::printf("presses %zu\ndiscarded %d\nwrong_way %d\n", seen.size(), lost, wrong_way);
+  for (const auto& [name, v] : {std::pair{"damage", &first_damage}, std::pair{"seen", &seen}}) {
+    std::printf(
+        "latency_%s_median %.3f\nlatency_%s_p90 %.3f\nlatency_%s_p99 %.3f\n"
+        "latency_%s_max %.3f\n",
+        name, Percentile(*v, 0.5), name, Percentile(*v, 0.9), name, Percentile(*v, 0.99), name,
+        Percentile(*v, 1.0));
+  }
+}
+
+void Probe::StartRoundForLatency() {
+  Tap(XK_Control_L, 50);
   Pause(500);  // the round is drawn
+}
+
+void Probe::Latency(int presses) {
+  const int64_t end = exec_at + static_cast<int64_t>(o_.timeout_s) * 1000000000;
+  ship_top_ = kShipY;
+  ship_bottom_ = kShipY + kShipSize;
+  ship_left_ = 0;
+  ship_right_ = 1 << 30;
   bool learnt = false;
   for (int attempt = 0; attempt < 3 && !learnt; ++attempt) learnt = Learn();
   if (!learnt) Fail("cannot find the ship");
@@ -617,7 +748,7 @@ void Probe::Latency() {
   std::vector<int64_t> first_damage, seen;
   int lost = 0, wrong_way = 0, press = 0;
   Picture band;
-  while (static_cast<int>(seen.size()) < o_.presses && !exited_ && Now() < end) {
+  while (static_cast<int>(seen.size()) < presses && !exited_ && Now() < end) {
     // Where is the ship now? Anywhere on its row: after a loss it starts again.
     if (!ReadBand(kFieldLeft, kFieldRight, band)) Fail("cannot read the window");
     const Found rest = Locate(band, faces_);
@@ -625,11 +756,7 @@ void Probe::Latency() {
       // Hit, exploding, or the next ship not there yet; after a game over the title
       // shows, and Ctrl starts another game.
       if (verbose) std::printf("# no ship on its row (best %.2f)\n", rest.score);
-      if (ShowsTitle(display_, window_)) {
-        Key(XK_Control_L, true);
-        Pause(50);
-        Key(XK_Control_L, false);
-      }
+      if (ShowsTitle(display_, window_)) Tap(XK_Control_L, 50);
       Pause(100);
       continue;
     }
@@ -675,14 +802,245 @@ void Probe::Latency() {
     }
     Pause(20 + static_cast<int>(Random() % 41));
   }
+  PrintLatency(first_damage, seen, lost, wrong_way);
+}
 
-  std::printf("presses %zu\ndiscarded %d\nwrong_way %d\n", seen.size(), lost, wrong_way);
-  for (const auto& [name, v] : {std::pair{"damage", &first_damage}, std::pair{"seen", &seen}}) {
-    std::printf(
-        "latency_%s_median %.3f\nlatency_%s_p90 %.3f\nlatency_%s_p99 %.3f\n"
-        "latency_%s_max %.3f\n",
-        name, Percentile(*v, 0.5), name, Percentile(*v, 0.9), name, Percentile(*v, 0.99), name,
-        Percentile(*v, 1.0));
+// A picture of a ship in a box: its lit pixels (a channel of 32 or more) that stayed the
+// same over a few frames while it flew, so that the stars passing behind it are left out.
+struct BoxFace {
+  std::vector<std::pair<size_t, uint32_t>> pixels;  // index in the box, colour
+  double Score(const Picture& box) const {
+    if (pixels.empty()) return 0;
+    size_t match = 0;
+    for (const auto& [i, c] : pixels) match += box.pixels[i] == c;
+    return static_cast<double>(match) / static_cast<double>(pixels.size());
+  }
+};
+
+void Probe::LatencyBox(int presses, int x, int y, int width, int height) {
+  const int64_t end = exec_at + static_cast<int64_t>(o_.timeout_s) * 1000000000;
+  ship_top_ = y;
+  ship_bottom_ = y + height;
+  ship_left_ = x;
+  ship_right_ = x + width;
+  static constexpr KeySym kTurns[] = {XK_Up, XK_Right, XK_Down, XK_Left};
+  static const char* const kTurnNames[] = {"up", "right", "down", "left"};
+  constexpr int kTurnCount = 4;
+  auto read = [&](Picture& p) {
+    if (!ReadBack(display_, window_, x, y, width, height, p)) Fail("cannot read the window");
+  };
+  std::array<BoxFace, kTurnCount> faces;
+  auto learn = [&]() {
+    for (int f = 0; f < kTurnCount; ++f) {
+      Picture a, b, c;
+      Key(kTurns[f], true);
+      Pause(300);
+      read(a);
+      Pause(40);
+      read(b);
+      Pause(40);
+      read(c);
+      Key(kTurns[f], false);
+      Pause(150);
+      faces[f].pixels.clear();
+      for (size_t i = 0; i < a.pixels.size(); ++i) {
+        if (a.pixels[i] == b.pixels[i] && a.pixels[i] == c.pixels[i] &&
+            MaxChannelAtLeast(a.pixels[i], 32))
+          faces[f].pixels.push_back({i, a.pixels[i]});
+      }
+      if (verbose)
+        std::printf("# the ship facing %s: %zu pixels\n", kTurnNames[f], faces[f].pixels.size());
+    }
+    bool ok = true;
+    for (const BoxFace& face : faces) ok = ok && face.pixels.size() >= 100;
+    // The ship faces left now: that picture must be found again, and those a quarter turn
+    // away (up, down) must not (the one facing right may look alike: many ships do).
+    Picture now;
+    read(now);
+    return ok && faces[3].Score(now) >= 0.9 && faces[0].Score(now) < 0.6 &&
+           faces[2].Score(now) < 0.6;
+  };
+  bool learnt = false;
+  for (int attempt = 0; attempt < 3 && !learnt && !exited_; ++attempt) {
+    learnt = learn();
+    if (!learnt) Tap(XK_Control_L, 50);  // perhaps a count-down still
+  }
+  if (!learnt) Fail("cannot learn the ship's pictures in the box");
+
+  std::vector<int64_t> first_damage, seen;
+  int lost = 0, wrong_way = 0, press = 0;
+  Picture box;
+  while (static_cast<int>(seen.size()) < presses && !exited_ && Now() < end) {
+    read(box);
+    int facing = -1;
+    double best = 0;
+    for (int f = 0; f < kTurnCount; ++f) {
+      const double score = faces[f].Score(box);
+      if (score > best) {
+        best = score;
+        facing = f;
+      }
+    }
+    if (best < 0.9) {
+      // No ship: lost, or a count-down that fire skips.
+      if (verbose) std::printf("# no ship in the box (best %.2f)\n", best);
+      Tap(XK_Control_L, 50);
+      Pause(300);
+      continue;
+    }
+    const int turn = (facing + 1) % kTurnCount;
+    ++press;
+    damage_on_ship_ = false;
+    const int64_t down_at = Now();
+    Key(kTurns[turn], true);
+    const int64_t give_up = down_at + 200000000;
+    bool moved = false;
+    int64_t first = 0;
+    while (!moved && WaitFor(give_up)) {
+      if (!damage_on_ship_) continue;
+      while (XPending(display_)) WaitFor(0);
+      if (!first) first = ship_damage_at_;
+      damage_on_ship_ = false;
+      read(box);
+      if (faces[facing].Score(box) >= 0.6) {
+        first = 0;  // the stars behind it, or a frame before the turn
+        continue;
+      }
+      moved = true;
+      seen.push_back(Now() - down_at);
+      first_damage.push_back(first - down_at);
+      int now_facing = -1;
+      for (int f = 0; f < kTurnCount; ++f) {
+        if (faces[f].Score(box) >= 0.9) now_facing = f;
+      }
+      if (now_facing >= 0 && now_facing != turn) ++wrong_way;
+      if (verbose) {
+        std::printf("sample %zu %s: %s -> %s; first damage %.3f, seen %.3f ms\n", seen.size(),
+                    kTurnNames[turn], kTurnNames[facing],
+                    now_facing >= 0 ? kTurnNames[now_facing] : "(between)", Ms(first - down_at),
+                    Ms(seen.back()));
+      }
+    }
+    Key(kTurns[turn], false);
+    if (!moved) {
+      ++lost;
+      if (verbose) std::printf("# press %d discarded: the ship did not answer\n", press);
+    }
+    Pause(20 + static_cast<int>(Random() % 41));
+  }
+  PrintLatency(first_damage, seen, lost, wrong_way);
+}
+
+// Nanoseconds on a CPU of a process's threads, all and the main one, and how many.
+struct CpuSample {
+  int64_t all = 0, main = 0;
+  int threads = 0;
+};
+
+CpuSample SampleCpu(pid_t pid) {
+  CpuSample s;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return s;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    FILE* f = std::fopen((folder + "/" + e->d_name + "/schedstat").c_str(), "r");
+    if (!f) continue;
+    long long ns = 0;
+    if (std::fscanf(f, "%lld", &ns) == 1) {
+      s.all += ns;
+      ++s.threads;
+      if (std::atoi(e->d_name) == pid) s.main = ns;
+    }
+    std::fclose(f);
+  }
+  closedir(dir);
+  return s;
+}
+
+// The kB figures of /proc/PID/FILE's lines "NAME: N kB", by name.
+long long ProcKb(pid_t pid, const char* file, const char* name) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/" + file).c_str(), "r");
+  if (!f) return -1;
+  char line[256];
+  long long value = -1;
+  const size_t n = std::strlen(name);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, name, n) == 0 && line[n] == ':') {
+      value = std::atoll(line + n + 1);
+      break;
+    }
+  }
+  std::fclose(f);
+  return value;
+}
+
+void Probe::Cpu(const std::string& name, int ms) {
+  const CpuSample a = SampleCpu(child_);
+  const int64_t t0 = Now();
+  Pause(ms);
+  const CpuSample b = SampleCpu(child_);
+  const double wall = static_cast<double>(Now() - t0);
+  if (exited_) Fail("the program ended while its processor time was measured");
+  std::printf("cpu_%s %.3f\ncpu_%s_main %.3f\nthreads_%s %d\n", name.c_str(),
+              100.0 * static_cast<double>(b.all - a.all) / wall, name.c_str(),
+              100.0 * static_cast<double>(b.main - a.main) / wall, name.c_str(), b.threads);
+}
+
+void Probe::Memory(const std::string& name) {
+  const long long hwm = ProcKb(child_, "status", "VmHWM");
+  const long long rss = ProcKb(child_, "status", "VmRSS");
+  const long long pss = ProcKb(child_, "smaps_rollup", "Pss");
+  const long long shared = ProcKb(child_, "smaps_rollup", "Shared_Clean") +
+                           ProcKb(child_, "smaps_rollup", "Shared_Dirty");
+  const long long priv = ProcKb(child_, "smaps_rollup", "Private_Clean") +
+                         ProcKb(child_, "smaps_rollup", "Private_Dirty");
+  if (hwm < 0) Fail("cannot read the program's memory");
+  const char* n = name.c_str();
+  std::printf(
+      "mem_%s_hwm %.3f\nmem_%s_rss %.3f\nmem_%s_pss %.3f\nmem_%s_shared %.3f\n"
+      "mem_%s_private %.3f\n",
+      n, static_cast<double>(hwm) / 1024, n, static_cast<double>(rss) / 1024, n,
+      static_cast<double>(pss) / 1024, n, static_cast<double>(shared) / 1024, n,
+      static_cast<double>(priv) / 1024);
+}
+
+void Probe::Steps() {
+  for (const std::string& step : o_.steps) {
+    if (exited_) Fail("the program ended before its steps were done");
+    std::istringstream in(step);
+    std::string verb, name;
+    in >> verb;
+    Log(step.c_str(), Now());
+    if (verb == "wait") {
+      int ms = 0;
+      if (!(in >> ms)) Fail("wait needs its milliseconds");
+      Pause(ms);
+    } else if (verb == "key") {
+      int hold = 60;
+      if (!(in >> name)) Fail("key needs a key's name (an X keysym)");
+      in >> hold;
+      const KeySym key = XStringToKeysym(name.c_str());
+      if (key == NoSymbol) Fail("no such key");
+      Tap(key, hold);
+    } else if (verb == "cpu") {
+      int ms = 0;
+      if (!(in >> name >> ms)) Fail("cpu needs a name and its milliseconds");
+      Cpu(name, ms);
+    } else if (verb == "mem") {
+      if (!(in >> name)) Fail("mem needs a name");
+      Memory(name);
+    } else if (verb == "latency") {
+      int presses = 0;
+      if (!(in >> presses)) Fail("latency needs its number of presses");
+      Latency(presses);
+    } else if (verb == "latency-box") {
+      int presses = 0, x = 0, y = 0, w = 0, h = 0;
+      if (!(in >> presses >> x >> y >> w >> h)) Fail("latency-box needs N X Y W H");
+      LatencyBox(presses, x, y, w, h);
+    } else {
+      Fail("unknown step");
+    }
   }
 }
 
@@ -692,7 +1050,7 @@ int Probe::Run() {
   fcntl(ConnectionNumber(display_), F_SETFD, FD_CLOEXEC);
   root_ = DefaultRootWindow(display_);
   int error_base = 0, major = 0, minor = 0, opcode = 0;
-  if (o_.title && !XDamageQueryExtension(display_, &damage_event_, &error_base)) {
+  if (!XDamageQueryExtension(display_, &damage_event_, &error_base)) {
     Fail("the X server has no DAMAGE extension");
   }
   if (!XTestQueryExtension(display_, &opcode, &error_base, &major, &minor)) {
@@ -717,14 +1075,19 @@ int Probe::Run() {
   if (pidfd_ < 0) Fail("no pidfd_open");
   const int64_t end = exec_at + static_cast<int64_t>(o_.timeout_s) * 1000000000;
 
-  while (!exited_ && !(window_ && (!o_.title || f_.title))) {
+  while (!exited_ && !Started()) {
     if (!WaitFor(end)) break;
     // One read-back once the reports that have come are all read.
-    if (title_damage_at_ && !XPending(display_)) CheckTitle();
+    if (start_damage_at_ && !XPending(display_)) CheckStart();
   }
+  if (f_.picture) Log("first picture shown", f_.picture);
   if (f_.title) Log("title shown", f_.title);
-  if (window_ && (!o_.title || f_.title) && !exited_) {
-    if (o_.presses > 0) Latency();
+  if (Started() && !exited_) {
+    if (o_.presses > 0) {
+      StartRoundForLatency();
+      Latency(o_.presses);
+    }
+    Steps();
     if (o_.settle_ms > 0) Pause(o_.settle_ms);
     if (o_.quit != Quit::kNone && !exited_) {
       RequestQuit();
@@ -749,6 +1112,8 @@ int Probe::Run() {
   print("mapped", f_.mapped, exec_at);
   print("title", f_.title, exec_at);
   print("title_seen", f_.title_seen, exec_at);
+  print("picture", f_.picture, exec_at);
+  print("picture_seen", f_.picture_seen, exec_at);
   print("quit", f_.quit, exec_at);
   print("quit_record", f_.record_modified, f_.quit);
   print("quit_record_closed", f_.record_closed, f_.quit);
@@ -757,7 +1122,7 @@ int Probe::Run() {
   if (!readback_times.empty()) {
     std::printf("readback_ms %.3f\n", Percentile(readback_times, 0.5));
   }
-  const bool complete = window_ && (!o_.title || f_.title) && (o_.quit == Quit::kNone || exited_);
+  const bool complete = Started() && (o_.quit == Quit::kNone || exited_);
   if (!exited_) {
     kill(child_, SIGKILL);
     waitpid(child_, nullptr, 0);
@@ -766,9 +1131,10 @@ int Probe::Run() {
   XCloseDisplay(display_);
   if (!complete) {
     std::fprintf(stderr, "x11_probe: %s\n",
-                 !window_                  ? "no window appeared"
-                 : (o_.title && !f_.title) ? "the title never showed"
-                                           : "the program did not end");
+                 !window_                      ? "no window appeared"
+                 : (o_.title && !f_.title)     ? "the title never showed"
+                 : (o_.picture && !f_.picture) ? "the window stayed black"
+                                               : "the program did not end");
     return 1;
   }
   return 0;

@@ -19,7 +19,8 @@ function(zanthor_generators)
   list(FILTER art_sources EXCLUDE REGEX "/gen_pictures\\.cpp$")
   add_executable(gen_icons ${root}/tools/install/gen_icons.cpp ${art_sources}
                            ${root}/src/platform/media/png.cpp
-                           ${root}/src/platform/system/files_posix.cpp)
+                           ${root}/src/platform/system/files_posix.cpp
+                           ${root}/src/platform/system/output_file.cpp)
   target_include_directories(gen_icons PRIVATE ${root}/src ${root}/tools/pictures)
   target_link_libraries(gen_icons PRIVATE ZLIB::ZLIB zanthor_warnings)
 endfunction()

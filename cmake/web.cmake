@@ -33,6 +33,9 @@ target_link_options(zanthor PRIVATE ${web_link} -sENVIRONMENT=web -sASYNCIFY
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=zanthor_sdl_audio_needs
   -sASYNCIFY_STACK_SIZE=65536 -lidbfs.js -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  # What the page calls in its program (src/platform/sdl/page_calls_web.cpp): the scale rule
+  # and the input SDL does not hear of itself. Named here, they are linked in and exported.
+  "-sEXPORTED_FUNCTIONS=['_main','_zanthor_fit_picture','_zanthor_touch_keys','_zanthor_gamepad','_zanthor_type_character','_zanthor_press_key']"
   "SHELL:--pre-js ${ZANTHOR_WEB_SOURCE}/web_pre.js" ${web_package})
 set_property(TARGET zanthor APPEND PROPERTY LINK_DEPENDS ${ZANTHOR_WEB_SOURCE}/web_pre.js
              ${ZANTHOR_WEB_SOURCE}/sdl_deps.js
@@ -42,20 +45,36 @@ foreach(name IN LISTS ZANTHOR_DATA_FILES)
 endforeach()
 add_dependencies(zanthor pictures sounds fonts)
 
-# --- The page: index.html with its script and the game's icon. Every file of the page is in
-# web_page: the site's list below is made of it. ---
-set(web_page ${PROJECT_BINARY_DIR}/index.html ${PROJECT_BINARY_DIR}/page.js
-             ${PROJECT_BINARY_DIR}/zanthor-32.png ${PROJECT_BINARY_DIR}/zanthor-192.png)
+# --- The page: index.html with its script, manifest, service worker and the game's icons
+# (192 and 512 pixels, and one for launchers that cut it to their own shape), each named by
+# the build (cmake/web_site.cmake). Every file of the page is in web_page: the site's list
+# below is made of it. ---
+set(web_icons ${PROJECT_BINARY_DIR}/zanthor-32.png ${PROJECT_BINARY_DIR}/zanthor-192.png
+              ${PROJECT_BINARY_DIR}/zanthor-512.png ${PROJECT_BINARY_DIR}/zanthor-maskable-512.png)
 add_custom_command(
-  OUTPUT ${web_page}
-  COMMAND ${CMAKE_COMMAND} -E copy ${ZANTHOR_WEB_SOURCE}/index.html ${ZANTHOR_WEB_SOURCE}/page.js
-          ${PROJECT_BINARY_DIR}
-  COMMAND ${ZANTHOR_GEN_ICONS} ${PROJECT_BINARY_DIR} 32 192
-  DEPENDS ${ZANTHOR_WEB_SOURCE}/index.html ${ZANTHOR_WEB_SOURCE}/page.js
-          ${ZANTHOR_GEN_ICONS_DEPENDS}
-  COMMENT "The page and its icon"
+  OUTPUT ${web_icons}
+  COMMAND ${ZANTHOR_GEN_ICONS} ${PROJECT_BINARY_DIR} 32 192 512
+  COMMAND ${ZANTHOR_GEN_ICONS} --maskable ${PROJECT_BINARY_DIR} 512
+  DEPENDS ${ZANTHOR_GEN_ICONS_DEPENDS}
+  COMMENT "The page's icons"
   VERBATIM)
+set(web_templates index.html page.js sw.js manifest.webmanifest)
+set(web_named "")
+set(web_sources "")
+foreach(name IN LISTS web_templates)
+  list(APPEND web_named ${PROJECT_BINARY_DIR}/${name})
+  list(APPEND web_sources ${ZANTHOR_WEB_SOURCE}/${name})
+endforeach()
+add_custom_command(
+  OUTPUT ${web_named} ${PROJECT_BINARY_DIR}/site-build.txt
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${ZANTHOR_WEB_SOURCE} -DSITE=${PROJECT_BINARY_DIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS ${web_sources} ${web_icons} $<TARGET_FILE:zanthor> ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+  COMMENT "The page, named by its build"
+  VERBATIM)
+set(web_page ${web_named} ${web_icons})
 add_custom_target(web_page ALL DEPENDS ${web_page})
+add_dependencies(web_page zanthor)
 
 # --- The site: the names of its files in build-web/, one a line (site-files.txt), the page's
 # and the program's. The build folder holds much else (CMakeCache.txt, Makefiles, libraries,
@@ -85,3 +104,7 @@ add_dependencies(zanthor-headless pictures sounds fonts)
 unset(web_link)
 unset(web_package)
 unset(web_page)
+unset(web_icons)
+unset(web_templates)
+unset(web_named)
+unset(web_sources)

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(size >= 18 && 14 + header <= size, "a header longer than the file was taken");
   Check(surface.width > 0 && surface.height > 0, "an empty picture");
   Check(surface.width <= 16384 && surface.height <= 16384, "a picture beyond the size limit");
+  Check(surface.pixels.size() <= size_t{1} << 24, "a picture beyond the pixel limit");
   Check(surface.pixels.size() ==
             static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height),
         "the pixels do not fill the picture");

@@ -1,7 +1,9 @@
 // The key-script parser and the cursor: any text is either a script whose lines write
 // back and parse to the same instructions, and whose cursor gives each instruction's keys
 // for exactly its count of steps and Esc after the last; or it is refused with a message
-// naming a line of the text.
+// naming a line of the text (or, for a file that is not plain text at all, what it is),
+// in printable ASCII whatever bytes the text holds. A UTF-8 byte-order mark before the text
+// changes nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   zanthor::KeyScript script;
   std::string error;
-  if (!zanthor::ParseKeyScript(text, script, error)) {
+  const bool parsed = zanthor::ParseKeyScript(text, script, error);
+  for (const char c : error) Check(c >= 0x20 && c < 0x7F, "an error that shows a raw byte");
+  const bool encoding =
+      error.rfind("a UTF-16 file", 0) == 0 || error.rfind("a UTF-32 file", 0) == 0;
+  if (!text.starts_with("\xEF\xBB\xBF") && !encoding) {
+    // The mark Notepad writes is passed over.
+    zanthor::KeyScript marked;
+    std::string marked_error;
+    const bool marked_parsed =
+        zanthor::ParseKeyScript("\xEF\xBB\xBF" + std::string(text), marked, marked_error);
+    Check(marked_parsed == parsed && marked_error == error &&
+              marked.instructions.size() == script.instructions.size(),
+          "a byte-order mark changes what the script says");
+  }
+  if (!parsed) {
+    if (encoding) return 0;
     Check(error.rfind("line ", 0) == 0, "an error that names no line");
     const unsigned long line = std::strtoul(error.c_str() + 5, nullptr, 10);
     size_t lines = 1;

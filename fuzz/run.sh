@@ -26,6 +26,9 @@ fuzzers=()
 for t in $targets; do fuzzers+=("fuzz_$t"); done
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}"
 
+# No reader may ask for more memory than this at once, whatever the input: what a decoder
+# makes of a file is bounded (a picture's pixels, an effect's converted samples).
+limits=(-malloc_limit_mb=256)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The scratch folder: new corpus entries, crash inputs, logs, and the record fuzzer's
@@ -41,7 +44,7 @@ for t in $targets; do
   regressions=("$here/regressions/$t"/*)
   if [ -e "${regressions[0]}" ]; then
     echo "fuzz_$t: replaying ${#regressions[@]} kept inputs"
-    if "$fuzzer" "${regressions[@]}" >"$work/$t-replay.log" 2>&1; then
+    if "$fuzzer" "${limits[@]}" "${regressions[@]}" >"$work/$t-replay.log" 2>&1; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
@@ -52,7 +55,7 @@ for t in $targets; do
   # New inputs go to a scratch corpus; the seed corpus is only read.
   mkdir -p "$work/$t"
   echo "fuzz_$t: $runs inputs from fuzz/corpus/$t"
-  if (cd "$work" && "$fuzzer" -runs="$runs" -seed=1 -max_len=4096 -print_final_stats=1 \
+  if (cd "$work" && "$fuzzer" "${limits[@]}" -runs="$runs" -seed=1 -max_len=4096 -print_final_stats=1 \
         "$work/$t" "$here/corpus/$t" >"$work/$t.log" 2>&1); then
     passed=$((passed + 1))
     grep -E 'stat::number_of_executed_units|cov:' "$work/$t.log" | tail -n 2 || true

@@ -90,7 +90,8 @@ struct Child {
   fs::path err;
 };
 
-// Starts the program (or any command) with XDG_DATA_HOME set, and the variables of `env`
+// Starts the program (or any command) with XDG_DATA_HOME set (unset when empty), and the
+// variables of `env`
 // ("NAME=VALUE" sets one, "NAME" takes it away). With `deny_writes`, a child of root gives
 // up the capabilities that override file permissions, so that read-only files and folders
 // are read-only to it as well.
@@ -105,7 +106,7 @@ Child Start(const std::vector<std::string>& args, const fs::path& xdg, bool deny
     for (const std::string& change : env) keep &= !named(*e, change.substr(0, change.find('=')));
     if (keep) env_strings.emplace_back(*e);
   }
-  env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
+  if (!xdg.empty()) env_strings.push_back("XDG_DATA_HOME=" + xdg.string());
   for (const std::string& change : env) {
     if (change.find('=') != std::string::npos) env_strings.push_back(change);
   }
@@ -383,27 +384,38 @@ TEST(RecordKilled, AKillNeverTearsOrLosesTheRecord) {
 
 // ------------------------------------------------------------------ missing files
 
-class MissingPictureTest : public ::testing::TestWithParam<const char*> {};
+class BrokenPictureTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MissingPictureTest, StopsWithAMessageNamingIt) {
-  Place place("picture");
-  fs::remove(place.game / GetParam());
-  const Exit e = place.Run("1 ctrl\n30\n");  // the title, then a round's set-up
-  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
-  EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
+// A picture the game cannot show stops it at once, with a message naming the file: by the
+// title and a round's set-up every picture has been read.
+TEST_P(BrokenPictureTest, StopsWithAMessageNamingIt) {
+  struct Fault {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Fault faults[] = {
+      {"missing", [](const fs::path& p) { fs::remove(p); }},
+      {"no picture", [](const fs::path& p) { WriteBytes(p, "BM this is no picture"); }},
+      {"empty", [](const fs::path& p) { WriteBytes(p, ""); }},
+      {"a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    Place place("picture");
+    const fs::path picture = place.game / GetParam();
+    fault.make(picture);
+    const Exit e = place.Run("1 ctrl\n30\n");
+    EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.err.find(picture.string()), std::string::npos) << e.err;
+  }
 }
 
-TEST_P(MissingPictureTest, AnUnreadablePictureStopsTheSameWay) {
-  Place place("bad-picture");
-  WriteBytes(place.game / GetParam(), "BM this is no picture");
-  const Exit e = place.Run("1 ctrl\n30\n");
-  EXPECT_TRUE(e.exited) << "ended by signal " << e.signal;
-  EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find((place.game / GetParam()).string()), std::string::npos) << e.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, MissingPictureTest, ::testing::ValuesIn(kPictures),
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenPictureTest, ::testing::ValuesIn(kPictures),
                          [](const auto& test_info) {
                            std::string n = test_info.param;
                            return n.substr(0, n.find('.'));
@@ -504,6 +516,23 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& r, const fs::path&) { EXPECT_TRUE(fs::is_directory(r)); }}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
+// With neither XDG_DATA_HOME nor HOME there is no user data folder: a record that cannot be
+// kept says so in words.
+TEST(NoUserDataFolder, IsSaidInWords) {
+  Place place("no-data-home");
+  fs::create_directory(place.game / "vorx.dat");
+  const Exit e = Finish(Start(place.Args(place.script("1 ctrl\n20\n")), "", false,
+                              place.base / "stderr.txt", {"HOME"}));
+  ASSERT_TRUE(e.exited);
+  EXPECT_EQ(e.status, 0) << e.err;
+  const auto lines = ErrorLines(e);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_EQ(lines[0], "zanthor: the record file cannot be kept (" +
+                          (place.game / "vorx.dat").string() +
+                          ": it is not a regular file; no user data folder: neither "
+                          "XDG_DATA_HOME nor HOME names a folder); playing on without it");
+}
+
 // A FIFO in place of a file the game reads never holds it up: a picture stops it with a
 // message naming the file, the tune leaves it silent.
 TEST(FifoInPlaceOfAFile, NeverHoldsTheGameUp) {
@@ -578,6 +607,322 @@ TEST(CommandLine, WhatCannotBeDoneIsSaid) {
   EXPECT_NE(e.err.find("line 2"), std::string::npos) << e.err;
   EXPECT_LT(e.err.size(), 200u);
   EXPECT_FALSE(fs::exists(big + ".png"));
+}
+
+// An output that would write over one of the run's own files (by whatever name) is refused
+// before anything is written: not the output, nor the record start-up would make.
+TEST(CommandLine, AnOutputOverTheRunsOwnFilesIsRefusedBeforeAnythingIsWritten) {
+  Place place("refused");
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  fs::create_symlink(place.game / "back.bmp", place.base / "back-link.bmp");
+  fs::create_directories(place.xdg / "zanthor");
+  WriteBytes(place.user_record, kInitial);
+  const fs::path together = place.base / "together.txt";
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;
+    fs::path victim;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the record, not made yet",
+       {"--trace", (place.game / "vorx.dat").string()},
+       place.game / "vorx.dat",
+       "would write over the record"},
+      {"the record's fallback",
+       {"--record", place.user_record.string()},
+       place.user_record,
+       "would write over the record"},
+      {"a picture through a link",
+       {"--record", (place.base / "back-link.bmp").string()},
+       place.game / "back.bmp",
+       "would write over a file of the game"},
+      {"a sound spelt another way",
+       {"--screenshot", "1:" + (place.game / ".." / "game" / "shot.wav").string()},
+       place.game / "shot.wav",
+       "would write over a file of the game"},
+      {"the key script", {"--trace", script}, script, "would write over the key script"},
+      {"the trace and the key log in one file",
+       {"--trace", together.string(), "--record", together.string()},
+       together,
+       "name the same file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool existed = fs::exists(c.victim);
+    const std::string before = existed ? ReadBytes(c.victim) : "";
+    std::vector<std::string> args = {std::string(ZANTHOR_BUILD_DIR) + "/zanthor",
+                                     "--headless",
+                                     "--folder",
+                                     place.game.string(),
+                                     "--input",
+                                     script};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 2) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    EXPECT_EQ(fs::exists(c.victim), existed);
+    if (existed) {
+      EXPECT_EQ(ReadBytes(c.victim), before);
+    }
+    EXPECT_FALSE(fs::exists(place.game / "vorx.dat")) << "start-up made the record";
+  }
+}
+
+// An output that cannot be written ends the run with status 1, and leaves no file of the
+// run's behind: not the others it opened first, nor the record start-up would make.
+TEST(CommandLine, AnOutputThatCannotBeWrittenIsStatusOneAndLeavesNoFile) {
+  Place place("unwritable");
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  const fs::path missing = place.base / "missing" / "file";
+  const fs::path trace = place.base / "trace.jsonl";
+  const fs::path keys = place.base / "keys.txt";
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;
+    fs::path left;  // a file the run opened, which must be gone again
+  } cases[] = {
+      {"a trace in a missing folder",
+       {"--record", keys.string(), "--trace", missing.string()},
+       keys},
+      {"a key log in a missing folder",
+       {"--record", missing.string(), "--trace", trace.string()},
+       trace},
+      {"a folder as the trace", {"--record", keys.string(), "--trace", place.base.string()}, keys},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {std::string(ZANTHOR_BUILD_DIR) + "/zanthor",
+                                     "--headless",
+                                     "--folder",
+                                     place.game.string(),
+                                     "--input",
+                                     script};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 1) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find("cannot write"), std::string::npos) << e.err;
+    EXPECT_FALSE(fs::exists(c.left)) << "an output was left behind";
+    EXPECT_FALSE(fs::exists(place.game / "vorx.dat"));
+  }
+}
+
+// What the program writes to standard output must reach it: a full one fails, with a line.
+TEST(CommandLine, AFullStandardOutputFails) {
+  Place place("stdout");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::string script = place.script("1 ctrl\n10\n").string();
+  const std::vector<std::vector<std::string>> runs = {
+      {"--help"},
+      {"--version"},
+      {"--dump-tables"},
+      {"--headless", "--folder", place.game.string(), "--input", script, "--trace", "-"},
+      {"--headless", "--folder", place.game.string(), "--input", script, "--screenshot", "3:-"},
+  };
+  for (const std::vector<std::string>& run : runs) {
+    SCOPED_TRACE(run.back());
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", game};
+    args.insert(args.end(), run.begin(), run.end());
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.status, 1) << e.err;
+    ASSERT_EQ(ErrorLines(e).size(), 1u) << e.err;
+    EXPECT_NE(e.err.find("standard output"), std::string::npos) << e.err;
+  }
+}
+
+// "-" is standard output for every output, as it is for the trace.
+TEST(CommandLine, StandardOutputServesEveryOutput) {
+  Place place("dash");
+  const std::string game = std::string(ZANTHOR_BUILD_DIR) + "/zanthor";
+  const std::string script = place.script(SessionScript(300)).string();
+  const fs::path out = place.base / "out";
+  const fs::path keys = place.base / "keys.txt";
+  const fs::path shot = place.base / "shot.png";
+  const std::vector<std::string> run = {game,      "--headless", "--folder", place.game.string(),
+                                        "--input", script};
+  auto with = [&run, &out](std::vector<std::string> more) {
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", out.string()};
+    args.insert(args.end(), run.begin(), run.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  Exit e = Finish(Start(with({"--record", keys.string(), "--screenshot", "40:" + shot.string()}),
+                        place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  e = Finish(Start(with({"--record", "-"}), place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(out), ReadBytes(keys));
+  e = Finish(Start(with({"--screenshot", "40:-"}), place.xdg, false, place.base / "stderr.txt"));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+  EXPECT_EQ(ReadBytes(out), ReadBytes(shot));
+  EXPECT_EQ(ReadBytes(out).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(place.base / "-")) << "a file named - was written";
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << "a file named - was written";
+}
+
+// A record locked by another program all the while: the game plays on, each save waits a
+// little and leaves the file alone, and the player is told once, and again at the end that
+// the record was not saved. A held lock is no reason to move the record elsewhere.
+TEST(RecordLocked, TheGamePlaysOnAndSaysTheRecordWasNotSaved) {
+  for (test::LockKind kind : {test::LockKind::Flock, test::LockKind::Posix}) {
+    SCOPED_TRACE(kind == test::LockKind::Flock ? "flock" : "fcntl");
+    Place place("locked");
+    const fs::path record = place.game / "vorx.dat";
+    WriteBytes(record, kInitial);
+    test::LockHolder holder(record, kind);
+    ASSERT_TRUE(holder.held());
+    const Exit e = place.Run(SessionScript(kSessionSteps));
+    ASSERT_TRUE(e.exited) << "ended by signal " << e.signal;
+    EXPECT_EQ(e.status, 0) << e.err;
+    const auto lines = ErrorLines(e);
+    ASSERT_EQ(lines.size(), 2u) << e.err;
+    EXPECT_NE(lines[0].find("the record is not saved yet: " + record.string() +
+                            " is locked by another program"),
+              std::string::npos)
+        << e.err;
+    EXPECT_NE(lines[1].find("the record was not saved: " + record.string() + " is locked"),
+              std::string::npos)
+        << e.err;
+    EXPECT_EQ(ReadBytes(record), kInitial);
+    EXPECT_FALSE(fs::exists(place.user_record));
+  }
+}
+
+// ------------------------------------------------------------------ ending signals
+
+// A signal that ends the program (a closed terminal, Ctrl+C, Ctrl+\, kill) ends a headless
+// run as Esc does, wherever it lands: the record saved, the key log written, the trace ended
+// on its whole quit line, one line said; then the program ends as that signal ends it (the
+// shell's status of Ctrl+\ without its core file). The key log plays back to the very trace.
+TEST(EndingSignals, AHeadlessRunSavesAndEndsOnAWholeLine) {
+  const std::string script = SessionScript(200000);
+  const std::string initial = Record(3, 1200);
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place("signal");
+    const fs::path record = place.game / "vorx.dat";
+    const fs::path trace = place.base / "trace.jsonl";
+    const fs::path log = place.base / "played.txt";
+    WriteBytes(record, initial);
+    std::vector<std::string> args = place.Args(place.script(script));
+    args.insert(args.end(), {"--record", log.string()});
+    const Child child = Start(args, place.xdg, false, place.base / "stderr.txt");
+    // Well into the session, by its progress: a busy machine may take its time.
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+      std::error_code ec;
+      if (fs::file_size(trace, ec) > (1u << 20) && !ec) break;
+      if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the session ended before the signal";
+    ASSERT_EQ(kill(child.pid, c.signal), 0);
+    const Exit e = Finish(child);
+    if (c.signal == SIGQUIT) {
+      EXPECT_TRUE(e.exited && e.status == 128 + SIGQUIT) << e.status << " " << e.signal;
+    } else {
+      EXPECT_EQ(e.signal, c.signal) << "exited: " << e.exited << " " << e.status;
+    }
+    EXPECT_EQ(ErrorLines(e), std::vector<std::string>{std::string("zanthor: ended by ") + c.name +
+                                                      "; saved as on Esc"});
+    const std::string text = ReadBytes(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<nlohmann::json> lines = test::ParseTrace(text);
+    ASSERT_GT(lines.size(), 100u);
+    const nlohmann::json& last = lines.back();
+    EXPECT_EQ(last["kind"], "quit");
+    EXPECT_EQ(ReadBytes(record), Record(std::stoi(last["Text"]["wait"].get<std::string>()),
+                                        std::stoi(last["Text"]["HighSc"].get<std::string>())));
+    // What was played, played again from the same record, is the same run.
+    WriteBytes(record, initial);
+    const Exit again = Finish(Start(place.Args(log), place.xdg, false, place.base / "again.txt"));
+    ASSERT_TRUE(again.exited && again.status == 0) << again.err;
+    EXPECT_TRUE(ReadBytes(trace) == text) << "the key log plays to another trace";
+  }
+}
+
+// A folder's name may hold any bytes; the trace names the folder in the music's open command
+// and stays JSON whatever they are: UTF-8 as it is, every other byte as the lone surrogate
+// U+DC80 to U+DCFF that stands for it (Python's "surrogateescape"), so that a reader gets the
+// very bytes back. Every other line is byte for byte the trace of a plainly named folder.
+// Python's json module is the reader from outside (it refuses raw bytes that are not UTF-8).
+TEST(TraceOfAnyFolder, IsJsonThatGivesTheFolderBytesBack) {
+  if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no python3 to read the traces";
+  }
+  Place place("odd-names");
+  const std::string script = "1 ctrl\n60 left ctrl\n1 esc\n";
+  const Exit plain = place.Run(script);
+  ASSERT_TRUE(plain.exited && plain.status == 0) << plain.err;
+  fs::rename(place.base / "trace.jsonl", place.base / "plain.jsonl");
+  const fs::path check = place.base / "check.py";
+  WriteBytes(check, R"(import json, sys
+odd, plain, odd_folder, plain_folder = (a.encode('utf-8', 'surrogateescape') for a in sys.argv[1:])
+def back(value):  # the bytes a string stands for, the folder's name put back as the plain one
+    if isinstance(value, str):
+        return value.encode('utf-8', 'surrogateescape').replace(odd_folder, plain_folder)
+    if isinstance(value, list):
+        return [back(v) for v in value]
+    if isinstance(value, dict):
+        return {k: back(v) for k, v in value.items()}
+    return value
+odd_lines = open(odd, 'rb').read().split(b'\n')
+plain_lines = open(plain, 'rb').read().split(b'\n')
+assert len(odd_lines) == len(plain_lines), 'another number of lines'
+opens = 0
+for n, (a, b) in enumerate(zip(odd_lines, plain_lines), 1):
+    if plain_folder not in b:
+        assert a == b, 'line %d differs' % n
+        continue
+    opens += 1
+    assert back(json.loads(a)) == back(json.loads(b)), 'line %d reads back differently' % n
+assert opens > 0, 'no open command'
+)");
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"bytes that are not UTF-8", "zan\xFF\xFEthor"},   {"a character cut short", "cut\xE3\x81"},
+      {"an encoded surrogate", "sur\xED\xB2\x80"},       {"an overlong slash", "long\xC0\xAF"},
+      {"a stray continuation byte", "\x80stray"},        {"Latin-1", "caf\xE9"},
+      {"UTF-8", "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = place.base / c.name;
+    fs::rename(place.game, folder);
+    fs::remove(folder / "vorx.dat");
+    std::vector<std::string> args = place.Args(place.base / "script.txt");
+    args[3] = folder.string();
+    const Exit e = Finish(Start(args, place.xdg, false, place.base / "stderr.txt"));
+    fs::rename(folder, place.game);
+    ASSERT_TRUE(e.exited && e.status == 0) << e.err;
+    const Exit read = Finish(
+        Start({"/usr/bin/env", "python3", check.string(), (place.base / "trace.jsonl").string(),
+               (place.base / "plain.jsonl").string(), folder.string(), place.game.string()},
+              place.xdg, false, place.base / "python.txt"));
+    EXPECT_TRUE(read.exited && read.status == 0) << read.err;
+    // UTF-8 is written as it is.
+    const std::string trace = ReadBytes(place.base / "trace.jsonl");
+    if (c.name.find('\xC3') != std::string::npos) {
+      EXPECT_NE(trace.find(c.name), std::string::npos);
+      EXPECT_EQ(trace.find("\\udc"), std::string::npos);
+    }
+  }
 }
 
 // A headless --record writes the keys it played: played again, they give the same trace.

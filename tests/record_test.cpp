@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/record/record_store.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -71,7 +72,10 @@ TEST_F(RecordTest, ReadsLittleEndianValuesAndShortFilesAsZeroFilled) {
       {std::string("\x14\0\0\0\x40\x06\0\0", 8), "20", "1600"},
       {std::string("\x14\0\0", 3), "20", "0"},
       {std::string("\xff\xff\xff\x7f\x10\x27\0\0\x01\x02", 10), "2147483647", "10000"},
-      {std::string("\x14\0\0\0\0\0\0\x80", 8), "20", "-2147483648"},
+      // No score is below 0: a negative high score reads as none, as a negative speed is no
+      // delay.
+      {std::string("\x14\0\0\0\0\0\0\x80", 8), "20", "0"},
+      {std::string("\x14\0\0\0\xff\xff\xff\xff", 8), "20", "0"},
   };
   for (const Case& c : cases) {
     WriteBytes(folder / "vorx.dat", c.bytes);
@@ -137,6 +141,91 @@ TEST_F(RecordTest, TwoCopiesInOneFolderKeepTheHigherHighScore) {
     game.SaveRecord();
     EXPECT_EQ(ReadBytes(folder / "vorx.dat"), std::string("\x03\0\0\0\xe0\x2e\0\0", 8));
   });
+}
+
+std::string RecordBytesOf(int32_t wait, int32_t high) {
+  std::string b(8, '\0');
+  for (size_t i = 0; i < 4; ++i) {
+    b[i] = static_cast<char>((static_cast<uint32_t>(wait) >> (8 * i)) & 255);
+    b[4 + i] = static_cast<char>((static_cast<uint32_t>(high) >> (8 * i)) & 255);
+  }
+  return b;
+}
+
+// A record that moved to the user's data folder (its folder's disk full at a save, the
+// folder read-only) is read back from both places once the folder can hold it again: the
+// higher high score stays, with the speed of the data folder's copy, which was saved last.
+// The first save then brings it home, and the note of the move goes. The data folder's
+// copy is read only for a folder noted as moved there: another game's record in it
+// (the installed game's) is none of this folder's business.
+TEST_F(RecordTest, ARecordThatMovedIsReadBackFromBothPlaces) {
+  const std::string none = "none";
+  const std::string folder_in_the_way = "a folder";
+  struct Case {
+    const char* what;
+    std::string own;    // the folder's vorx.dat
+    std::string moved;  // the data folder's
+    bool noted;         // the folder is in the data folder's note
+    const char* wait;   // the boxes after start-up
+    const char* high;
+    std::string own_after;  // after a save of the boxes as they are
+    std::string moved_after;
+    bool noted_after;
+  } cases[] = {
+      {"moved on a full disk, the folder's copy gone", none, RecordBytesOf(5, 900), true, "5",
+       "900", RecordBytesOf(5, 900), RecordBytesOf(5, 900), false},
+      {"moved from a read-only folder, whose copy is older", RecordBytesOf(3, 100),
+       RecordBytesOf(7, 900), true, "7", "900", RecordBytesOf(7, 900), RecordBytesOf(7, 900),
+       false},
+      {"the folder's copy holds the higher high score", RecordBytesOf(3, 5000),
+       RecordBytesOf(7, 900), true, "7", "5000", RecordBytesOf(7, 5000), RecordBytesOf(7, 900),
+       false},
+      {"an empty copy left in the folder", "", RecordBytesOf(7, 900), true, "7", "900",
+       RecordBytesOf(7, 900), RecordBytesOf(7, 900), false},
+      {"noted, but the data folder's copy is gone", RecordBytesOf(3, 100), none, true, "3", "100",
+       RecordBytesOf(3, 100), none, false},
+      {"not moved: the data folder's record is another game's", RecordBytesOf(3, 100),
+       RecordBytesOf(7, 900), false, "3", "100", RecordBytesOf(3, 100), RecordBytesOf(7, 900),
+       false},
+      {"the folder cannot hold it: both read, the record stays moved", folder_in_the_way,
+       RecordBytesOf(7, 900), false, "7", "900", folder_in_the_way, RecordBytesOf(7, 900), true},
+  };
+  const fs::path own = folder / "vorx.dat";
+  const fs::path moved = data_home / "zanthor" / "vorx.dat";
+  const fs::path note = data_home / "zanthor" / kMovedNote;
+  const std::string own_line = (fs::canonical(folder.path()) / "vorx.dat").string() + "\n";
+  auto put = [](const fs::path& p, const std::string& bytes) {
+    fs::remove_all(p);
+    if (bytes == "a folder") {
+      fs::create_directories(p);
+    } else if (bytes != "none") {
+      WriteBytes(p, bytes);
+    }
+  };
+  auto got = [](const fs::path& p) {
+    if (fs::is_directory(p)) return std::string("a folder");
+    return fs::exists(p) ? ReadBytes(p) : std::string("none");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(data_home / "zanthor");
+    put(own, c.own);
+    put(moved, c.moved);
+    put(note, c.noted ? "/elsewhere/vorx.dat\n" + own_line : none);
+    WithGame([&](Vorx& game) {
+      EXPECT_EQ(std::string(game.TextOf(ControlId::wait).view()), c.wait);
+      EXPECT_EQ(std::string(game.TextOf(ControlId::HighSc).view()), c.high);
+      game.SaveRecord();
+    });
+    EXPECT_EQ(got(own), c.own_after);
+    EXPECT_EQ(got(moved), c.moved_after);
+    const std::string note_after = got(note);
+    EXPECT_EQ(note_after.find(own_line) != std::string::npos, c.noted_after) << note_after;
+    // Another folder's line stays as it was.
+    if (c.noted) {
+      EXPECT_NE(note_after.find("/elsewhere/vorx.dat\n"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(RecordTest, EscSavesTheRecord) {

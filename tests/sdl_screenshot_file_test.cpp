@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 
+#include "platform/media/png.h"
 #include "platform/media/screenshot_file.h"
+#include "platform/record/record_file.h"
 #include "test_support.h"
 
 namespace zanthor {
@@ -58,7 +60,60 @@ TEST(PicturesFolder, TakesTheFirstFolderThatExists) {
   EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Pictures").string());
   env["XDG_CONFIG_HOME"] = (home / "elsewhere").string();  // a config folder without the file
   fs::remove_all(home / "Pictures");
+  // None is a folder: the one named first, to be made.
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "missing").string());
+  env.erase("XDG_PICTURES_DIR");
+  EXPECT_EQ(PicturesFolder(getenv, is_folder), (home / "Pictures").string());
+  env.erase("HOME");
   EXPECT_EQ(PicturesFolder(getenv, is_folder), "");
+}
+
+// F12's picture goes to the pictures folder, made when it is missing; when that cannot be
+// had, to the user's data folder (the player's own, wherever the game is installed), and
+// the note says why. Never to the program's folder.
+TEST(WriteScreenshotIn, ThePicturesFolderElseTheDataFolder) {
+  namespace fs = std::filesystem;
+  enum Folder { kNone, kThere, kMissing, kBlocked };  // kBlocked: a file stands in its place
+  struct Case {
+    const char* what;
+    Folder pictures, data;
+    const char* went;  // "pictures", "data" or "" (nowhere)
+    const char* note;  // a part of the note (or of the error, when it went nowhere)
+  } cases[] = {
+      {"a pictures folder", kThere, kThere, "pictures", ""},
+      {"a pictures folder to be made", kMissing, kThere, "pictures", ""},
+      {"one that cannot be made", kBlocked, kMissing, "data", "cannot be made"},
+      {"none named (no HOME)", kNone, kThere, "data", "no pictures folder is named"},
+      {"neither", kBlocked, kBlocked, "", "nor in"},
+      {"no folder at all", kNone, kNone, "", "no user data folder"},
+  };
+  Surface picture;
+  picture.Resize(4, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempFolder home("screenshot-home");
+    auto place = [&home](Folder f, const char* name) {
+      const fs::path p = home / name / "deeper";
+      if (f == kThere) fs::create_directories(p);
+      if (f == kBlocked) std::ofstream(home / name) << "a file, not a folder";
+      return f == kNone ? std::string() : p.string();
+    };
+    const std::string pictures = place(c.pictures, "Pictures");
+    const std::string data = place(c.data, "data");
+    std::string path, note, error;
+    const bool ok =
+        WriteScreenshotIn(picture, "zanthor-1.png", pictures, data, MakeFolders, path, note, error);
+    const std::string went = c.went;
+    ASSERT_EQ(ok, !went.empty()) << error;
+    if (ok) {
+      EXPECT_EQ(path, (went == "pictures" ? pictures : data) + "/zanthor-1.png");
+      EXPECT_EQ(fs::file_size(path), EncodePng(picture).size());
+      EXPECT_NE(note.find(c.note), std::string::npos) << note;
+      EXPECT_EQ(note.empty(), went == "pictures") << note;
+    } else {
+      EXPECT_NE(error.find(c.note), std::string::npos) << error;
+    }
+  }
 }
 
 // A settings file that is no file of its own (a FIFO nobody writes, a folder) is passed

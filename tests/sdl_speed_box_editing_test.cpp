@@ -61,7 +61,7 @@ TEST(SpeedBoxEditing, EditsAsAOneLineBox) {
       {"123", 3, "D", "123", 3},  // nothing after the caret
       {"123", 0, "B", "123", 0},  // nothing before it
       {"123", 2, "BB", "3", 0},
-      {"5", 1, "\"a-x 2\"", "52", 2},  // only digits are taken
+      {"5", 1, "\"a-x 2\"", "52", 2},   // only digits are taken
       {"12", 2, "\",5\"", "12.5", 4},   // a comma is the decimal point
       {"1.2", 3, "\",5\"", "1.25", 4},  // and a second one is left out like a second point
       {"2.5", 3, "\".5\"", "2.55", 4},  // a second point is left out
@@ -92,15 +92,13 @@ TEST(SpeedBoxEditing, TheFocusSelectsTheTextSoTypingReplacesIt) {
     const char* text;
     size_t caret;
   } cases[] = {
-      {"0", "\"5\"", "5", 1},        // Tab, then 5: "5", not "05"
-      {"120", "\"x\"", "120", 3},    // a character that cannot go in leaves the selection
-      {"120", "\"x3\"", "3", 1},     // until one that can
-      {"120", "B", "", 0},           // Backspace and Delete take the selection away
-      {"120", "D", "", 0},
-      {"120", "<\"5\"", "5120", 1},  // an arrow ends the selection at its near end
-      {"120", ">\"5\"", "1205", 4},
-      {"120", "H\"5\"", "5120", 1},
-      {"", "\"7\"", "7", 1},
+      {"0", "\"5\"", "5", 1},      // Tab, then 5: "5", not "05"
+      {"120", "\"x\"", "120", 3},  // a character that cannot go in leaves the selection
+      {"120", "\"x3\"", "3", 1},   // until one that can
+      {"120", "B", "", 0},         // Backspace and Delete take the selection away
+      {"120", "D", "", 0},          {"120", "<\"5\"", "5120", 1},  // an arrow ends the selection at
+                                                                   // its near end
+      {"120", ">\"5\"", "1205", 4}, {"120", "H\"5\"", "5120", 1}, {"", "\"7\"", "7", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.start << "\": " << c.keys);

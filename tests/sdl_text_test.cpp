@@ -201,6 +201,29 @@ TEST_F(TextTest, ShowsTheSpeedLabelsKanji) {
   EXPECT_GE(ink.x1 - ink.x0, 18);  // two wide characters
 }
 
+// On the title the message box lies over the speed label's end, as the layout places them:
+// the letters it covers are covered whole (set on the baseline of the system's own face the
+// label is laid out for), with no feet of them left showing below the box.
+TEST_F(TextTest, TheMessageBoxCoversTheSpeedLabelsLastLettersWhole) {
+  const ControlDesign& label = Design(ControlId::Spd);
+  const ControlDesign& box = Design(ControlId::COMMENT);
+  Surface s = Blank(kContentWidth, kPlayfieldHeight);
+  painter->DrawText(s, label.x, label.y, label.w, label.h, label.font, kWhite, label.align,
+                    label.initial_text);
+  int beside = 0;
+  for (int32_t y = label.y; y < label.y + label.h; ++y) {
+    for (int32_t x = label.x; x < kDisplayLeft; ++x) {
+      if (s.At(x, y) == kBlack) continue;
+      if (x < box.x) {
+        ++beside;
+      } else {
+        EXPECT_TRUE(y >= box.y && y < box.y + box.h) << "ink left at " << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(beside, 60);  // 速度( and W show
+}
+
 // The window image, composed piece by piece while only the playfield changes, stays
 // the picture that composing everything from scratch gives.
 TEST_F(TextTest, WindowImageRecomposesOnlyThePlayfieldToTheSamePicture) {

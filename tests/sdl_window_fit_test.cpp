@@ -1,4 +1,5 @@
-// The picture's place in windows of any size, the first window's size, and mouse mapping.
+// The picture's place in windows and pages of any size and pixel ratio, the first window's
+// size, and mouse mapping.
 #include <gtest/gtest.h>
 
 #include "lib/window/window_fit.h"
@@ -30,6 +31,32 @@ TEST(FitPicture, LargestWholeFactorCentred) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     EXPECT_EQ(FitPicture(c.w, c.h), c.expect);
+  }
+}
+
+TEST(FitPicture, HighDensityScreensAreFilled) {
+  // Device pixels and pixel ratios of phones, tablets and screens: at a ratio of 2 or more
+  // a whole multiple stays only where it fills nine tenths of what fits, else the picture
+  // fills the screen's width (portrait) or height (landscape).
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    double ratio;
+    Rect expect;
+  } cases[] = {
+      {"phone, portrait (390 x 844 at 3)", 1170, 2532, 3, {0, 847, 1170, 837}},
+      {"phone, landscape", 2532, 1170, 3, {449, 0, 1634, 1170}},
+      {"tablet, portrait: 3 times fills 92%", 2048, 2732, 2, {85, 694, 1878, 1344}},
+      {"tablet, landscape: 4 times", 2732, 2048, 2, {114, 128, 2504, 1792}},
+      {"television at 2: 4 times fills 83%", 3840, 2160, 2, {411, 0, 3018, 2160}},
+      {"4 times fills 99.6%", 2560, 1800, 2, {28, 4, 2504, 1792}},
+      {"smaller than the picture at 2", 500, 400, 2, {0, 21, 500, 357}},
+      {"a desktop at 1.5 keeps whole steps", 1920, 1080, 1.5, {334, 92, 1252, 896}},
+      {"the phone's landscape at 1: whole steps", 2532, 1170, 1, {640, 137, 1252, 896}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitPicture(c.w, c.h, c.ratio), c.expect);
   }
 }
 

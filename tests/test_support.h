@@ -75,6 +75,26 @@ class Session {
   std::FILE* trace_ = nullptr;
 };
 
+// Another program holding a lock on a file: a child process that takes the lock of its kind
+// (flock, or fcntl's lock of a process or of an open file) and keeps it until let go.
+enum class LockKind { Flock, Posix, OpenFile };
+// Takes a lock of the kind on the open file; `wait` for it, or fail at once.
+bool LockAs(int fd, LockKind kind, bool wait);
+class LockHolder {
+ public:
+  LockHolder(const std::filesystem::path& file, LockKind kind);
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  int pid_ = -1;
+  int go_ = -1;  // closed: the child lets go
+  bool held_ = false;
+};
+
 // The trace of a whole headless run, one line per step, each read as JSON.
 struct Trace {
   std::vector<nlohmann::json> lines;

@@ -15,11 +15,11 @@ Module["preRun"].push(function () {
   // emscripten's NODEFS.flagsForNode drops O_NONBLOCK on the way: opened for reading, a FIFO
   // in place of a file would wait for a writer for good. The game looks at what a file is
   // before it opens it; O_NONBLOCK goes through as well, for what is put in its place meanwhile.
-  if (typeof NODEFS == "object" && typeof NODEFS.flagsForNode == "function") {
+  if (typeof NODEFS == 'object' && typeof NODEFS.flagsForNode == 'function') {
     var flagsForNode = NODEFS.flagsForNode;
     var nonblock = 2048;  // O_NONBLOCK, as the program's C library numbers it
-    NODEFS.flagsForNode = function (flags) {
-      var more = flags & nonblock ? require("fs").constants.O_NONBLOCK : 0;
+    NODEFS.flagsForNode = function(flags) {
+      var more = flags & nonblock ? require('fs').constants.O_NONBLOCK : 0;
       return flagsForNode(flags) | more;
     };
   }
@@ -27,9 +27,9 @@ Module["preRun"].push(function () {
   // position (pread, pwrite): a FIFO, such as a key script from a shell's <(...), fails so.
   // What is not a regular file is read and written as a stream, as on the desktop.
   var open = FS.open;
-  FS.open = function () {
+  FS.open = function() {
     var stream = open.apply(this, arguments);
-    if (stream && typeof stream.nfd == "number" && !require("fs").fstatSync(stream.nfd).isFile()) {
+    if (stream && typeof stream.nfd == 'number' && !require('fs').fstatSync(stream.nfd).isFile()) {
       stream.seekable = false;
     }
     return stream;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/options.h"
@@ -12,6 +13,7 @@
 #include "lib/window/window_image.h"
 #include "platform/keys/key_script.h"
 #include "platform/platform.h"
+#include "platform/record/record_place.h"
 #include "platform/system/program_folder.h"
 
 namespace zanthor {
@@ -34,9 +36,18 @@ using PainterFactory = std::unique_ptr<TextPainter> (*)(std::string& error);
 int RunHeadless(const Options& options, PainterFactory make_painter = nullptr);
 int DumpTables();
 
-// Gives the platform the program's folder (pictures, sounds, music) and the record's place:
-// --folder for both; else the executable's folder when it holds the pictures; else the
-// installation's share folder, with the record in the user's data folder.
-void ChooseFolders(Platform& platform, const Options& options);
+// Flushes standard output at the program's end: 0, or 1 with a line said when what was
+// written there did not reach it (a full disk, a closed pipe).
+int EndStandardOutput();
+
+// The game's own files in its folder, as the game names them ("\\vorx.bmp", ...).
+std::span<const char* const> GameFiles();
+
+// Whether the run's outputs (--trace, --record, --screenshot) may be written: none may be
+// a file the run reads or keeps (the record in either place, the game's files, the key
+// script, the soundfont), however it is named (a link, another spelling), nor another
+// output's file; only one may be standard output ("-"), and none a device name of the
+// system. False with a one-line message otherwise.
+bool CheckOutputs(const Options& options, const RunPlaces& places, std::string& error);
 
 }  // namespace zanthor

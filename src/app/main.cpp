@@ -22,11 +22,11 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(zanthor::UsageText(), stdout);
-    return 0;
+    return zanthor::EndStandardOutput();
   }
   if (options.version) {
     std::printf("zanthor %s\n", ZANTHOR_VERSION);
-    return 0;
+    return zanthor::EndStandardOutput();
   }
   return zanthor::Run(options);
 }

@@ -15,9 +15,44 @@ void AppendInt(std::string& out, int64_t v) {
   out.append(buf, result.ptr);
 }
 
+// The length of the well-formed UTF-8 character at the start of `s`, or 0 when its first
+// byte does not begin one (a stray continuation byte, an overlong form, a surrogate, a
+// code point past U+10FFFF, or a sequence cut short).
+size_t Utf8Length(std::string_view s) {
+  const auto at = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = at(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < length || at(1) < low || at(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// A JSON string of the bytes. UTF-8 goes in as it is; a byte that is not part of a
+// well-formed UTF-8 character (a folder's name can hold any bytes) is written as the escape
+// of the lone surrogate U+DC80 to U+DCFF that stands for it, the byte plus 0xDC00: the
+// convention of Python's "surrogateescape", which gives the very bytes back, and valid JSON
+// where raw bytes would not be.
 void AppendJsonString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char c : s) {
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -26,9 +61,19 @@ void AppendJsonString(std::string& out, std::string_view s) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", u);
       out += buf;
+    } else if (u >= 0x80) {
+      if (const size_t length = Utf8Length(s.substr(i)); length > 0) {
+        out.append(s.substr(i, length));
+        i += length;
+        continue;
+      }
+      out += "\\udc";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
     } else {
       out += c;
     }
+    ++i;
   }
   out += '"';
 }

@@ -30,10 +30,11 @@ const char* SoundCommandWord(SoundCommand command) {
   return "?";
 }
 
-void Platform::SetFolder(std::string folder) {
+void Platform::UsePlaces(const RunPlaces& places) {
+  std::string folder = places.folder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder_ = std::move(folder);
-  record_.KeepIn(folder_);
+  record_.KeepAt(places.record);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "lib/window/layout.h"
 #include "platform/music/music_device.h"
 #include "platform/random.h"
+#include "platform/record/record_place.h"
 #include "platform/record/record_store.h"
 #include "platform/system/files.h"
 
@@ -79,7 +80,10 @@ class Platform {
   // --- files -----------------------------------------------------------------------
   // The program's folder, without a trailing separator.
   const std::string& Folder() const { return folder_; }
-  void SetFolder(std::string folder);
+  // The run's folder and the record's places (record_place.h chooses them).
+  void UsePlaces(const RunPlaces& places);
+  // The folder as --folder names it: the pictures, sounds and tune, and the record.
+  void SetFolder(const std::string& folder) { UsePlaces(PlacesOfRun(folder)); }
   // Turns a file literal of the game ("\vorx.bmp") into a path in the program's folder.
   std::string PathOf(std::string_view literal) const;
   // Loads a BMP file from the program's folder into `into`; false when it is missing or

@@ -1,6 +1,7 @@
 // The record file "\vorx.dat": the speed setting and the high score, 8 bytes, two
 // little-endian 32-bit integers at offset 0. Where it lives, and what happens when no place
 // can hold it, is the platform's record store's to decide.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,11 +33,12 @@ int32_t ToInt32(double value) {
 }
 
 // Two copies of the game playing from one folder share its record: whichever saves, the
-// higher high score stays (the speed is the saver's).
-void KeepHigherHighScore(const RecordBytes& on_disk, uint8_t (&to_write)[8]) {
-  if (on_disk.length < 8) return;
-  if (Int32At(on_disk.bytes + 4) > Int32At(to_write + 4)) {
-    for (int i = 4; i < 8; ++i) to_write[i] = on_disk.bytes[i];
+// higher high score stays (the speed is the saver's). A record read from two places (one
+// that moved and its old place) is joined the same way.
+void KeepHigherHighScore(const RecordBytes& other, uint8_t (&into)[8]) {
+  if (other.length < 8) return;
+  if (Int32At(other.bytes + 4) > Int32At(into + 4)) {
+    for (int i = 4; i < 8; ++i) into[i] = other.bytes[i];
   }
 }
 
@@ -44,10 +46,13 @@ void KeepHigherHighScore(const RecordBytes& on_disk, uint8_t (&to_write)[8]) {
 
 void Vorx::LoadRecord() {
   RecordBytes bytes;
-  platform_.Record().Load(bytes);  // a record that cannot be kept is kept in memory
+  // A record that cannot be kept is kept in memory.
+  platform_.Record().Load(bytes, KeepHigherHighScore);
   RecordPath = platform_.Record().Path();
   Record.Wait = Int32At(bytes.bytes);
-  Record.HighScore = Int32At(bytes.bytes + 4);
+  // No score is below 0: a negative high score in the file is none, as a negative speed is
+  // no delay.
+  Record.HighScore = std::max(Int32At(bytes.bytes + 4), int32_t{0});
   SetValue(ControlId::wait, Record.Wait);
   if (Record.Wait >= 0) last_valid_wait_ = TextOf(ControlId::wait);
   SetValue(ControlId::HighSc, Record.HighScore);

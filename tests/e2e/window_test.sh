@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The game in a real window, on a virtual X server of its own (no window manager):
 #   - the title shows its text on a black playfield; Ctrl starts a round on its background;
-#     F12 saves a picture; Esc saves and quits with status 0 and an 8-byte record;
+#     F12 saves a picture; F11 fills the screen (with no window manager to do it) and gives
+#     the window back; Esc saves and quits with status 0 and an 8-byte record;
 #   - frames are presented 1/60 s apart; under a virtual server (whose OpenGL is drawn by
 #     the processor) the window draws in software, and the title is the same picture
 #     through SDL's OpenGL renderer and at twice the size;
 #   - the speed box takes typed digits (and only digits), and Esc ends the long get-ready
 #     pause they make at once; so does the close button, on the title and in the pause;
 #   - a replayed key script records itself unchanged, and its record plays headless to the
-#     same trace as the script; a live session's record replays to the same record.
+#     same trace as the script; a live session's record replays to the same record;
+#   - SIGHUP, SIGINT, SIGQUIT and SIGTERM save the record and the key log as Esc does, and so
+#     does the display killed under the game, each said in one line; a run-time error's box
+#     ends with the game when a signal ends it, and a replay shows none.
 # Usage: window_test.sh BUILD_FOLDER   (exit 77: skipped, the tools are missing)
 set -euo pipefail
 
@@ -153,18 +157,24 @@ if [ "$started" = yes ]; then
     fail "F12 saved no picture ($(cat "$dir/out.txt"))"
   fi
 
-  # Without a window manager fullscreen is refused: the picture still fits the window as it
-  # really is, and F11 toggles back.
+  # Without a window manager nobody grants fullscreen: the window fills the screen itself,
+  # the picture at the largest whole scale in the middle (twice, on 1280 x 1024), and F11
+  # gives the window back its place and size.
   tap F11
-  sleep 0.5
+  sleep 0.7
   shot "$WORK/f11.png"
+  full=$(identify -format "%wx%h" "$WORK/f11.png")
+  convert "$WORK/f11.png" -crop 1252x896+14+64 +repage -sample 50% "$WORK/f11-half.png"
+  d1=$(differing "$WORK/f11-half.png" "$WORK/title.png")
   tap F11
-  sleep 0.5
+  sleep 0.7
   shot "$WORK/f11-back.png"
-  d1=$(differing "$WORK/f11.png" "$WORK/title.png")
   d2=$(differing "$WORK/f11-back.png" "$WORK/title.png")
-  [ "$d1" = 0 ] && [ "$d2" = 0 ] && pass "F11 refused: the picture fits the window, and F11 toggles back" ||
-    fail "F11 without a window manager: $d1 and $d2 pixels differ from the title"
+  if [ "$full" = 1280x1024 ] && [ "$d1" = 0 ] && [ "$d2" = 0 ]; then
+    pass "F11 without a window manager fills the screen at twice the size, and F11 gives the window back"
+  else
+    fail "F11 without a window manager: $full, $d1 pixels of the picture differ; back: $d2 differ"
+  fi
 
   tap ctrl
   shot_until "$WORK/round.png" 5 576 448 50 0 0.03 && pass "Ctrl starts a round on its background" ||
@@ -239,6 +249,38 @@ if [ -s "$WORK/title.png" ]; then
   fi
 fi
 
+# --- F12 for a player without a pictures folder ----------------------------------------------
+# The pictures folder is made; where it cannot be, the picture goes to the user's data folder
+# and the line says why. Never to the game's folder, which an installed game cannot write.
+f12_into() { # f12_into NAME WHERE [SETUP]: F12 with a HOME of its own; the picture in WHERE
+  local home=$WORK/$1-home where
+  mkdir -p "$home"
+  [ -z "${3:-}" ] || (cd "$home" && eval "$3")
+  where=$home/$2
+  dir=$(new_folder "$1")
+  if HOME=$home XDG_DATA_HOME=$home/data XDG_PICTURES_DIR= XDG_CONFIG_HOME= start_game "$dir"; then
+    sleep 0.5
+    tap F12
+    for _ in $(seq 30); do
+      grep -q "screenshot saved" "$dir/out.txt" && break
+      sleep 0.1
+    done
+    tap Escape
+    wait_exit 5
+    pic=$(ls "$where"/zanthor-*.png 2>/dev/null | head -1)
+    if [ -n "$pic" ] && grep -q "screenshot saved to $pic" "$dir/out.txt" &&
+      ! ls "$dir"/zanthor-*.png >/dev/null 2>&1; then
+      pass "F12 $4: $(sed -n 's/^zanthor: screenshot saved to //p' "$dir/out.txt" | sed "s|$home|~|g")"
+    else
+      fail "F12 $4: nothing in $where ($(cat "$dir/out.txt"))"
+    fi
+  fi
+}
+f12_into no-pictures Pictures "" "without ~/Pictures makes it"
+f12_into blocked-pictures data/zanthor "echo a file > Pictures" "where ~/Pictures cannot be made"
+grep -q "the pictures folder .* cannot be made" "$dir/out.txt" ||
+  fail "F12 into the data folder does not say why ($(cat "$dir/out.txt"))"
+
 # --- the close button on the title --------------------------------------------------------
 if [ "$have_close" = yes ]; then
   dir=$(new_folder close-title)
@@ -301,6 +343,83 @@ if [ "$have_close" = yes ]; then
       pass "the close button ends the pause in $took ms" ||
       fail "close in the pause: status $STATUS after $took ms"
   fi
+fi
+
+# --- the signals that end the game ---------------------------------------------------------------
+# Each as the close button: the typed speed saved, the key log ended on its Esc, one line
+# said; then the game ends as the signal ends a program (Ctrl+\ with the shell's status for
+# it, without a core file).
+type_speed() { # type_speed DIGITS: into the speed box, replacing what it held
+  xdotool mousemove --window "$WID" 40 177 click 1
+  sleep 0.1
+  xdotool key End BackSpace BackSpace BackSpace
+  xdotool type --delay 30 "$1"
+  sleep 0.3
+}
+one_line() { # one_line FILE TEXT: the game said exactly one line, and it is TEXT
+  [ "$(grep -c '^zanthor:' "$1")" = 1 ] && grep -qxF "zanthor: $2" "$1"
+}
+signal_case() { # signal_case SIGNAL NUMBER WHERE (title or round)
+  local dir speed log
+  dir=$(new_folder "signal-$1")
+  log="$dir/keys.txt"
+  start_game "$dir" --record "$log" || return 0
+  type_speed 3
+  if [ "$3" = round ]; then
+    tap ctrl
+    sleep 1.5
+  fi
+  kill -"$1" "$GAME_PID"
+  wait_exit 5
+  speed=$(od -An -tu4 -N4 "$dir/vorx.dat" 2>/dev/null | tr -d ' ')
+  if [ "$STATUS" = $((128 + $2)) ] && [ "$speed" = 3 ] && [ "$(stat -c %s "$dir/vorx.dat")" = 8 ] &&
+    tail -1 "$log" | grep -q esc && one_line "$dir/out.txt" "ended by SIG$1; saved as on Esc"; then
+    pass "SIG$1 in the $3 saves the record and the key log, and ends as SIG$1 does"
+  else
+    fail "SIG$1 in the $3: status $STATUS, speed saved '$speed', log '$(tail -1 "$log")', said: $(tr '\n' '|' <"$dir/out.txt")"
+  fi
+}
+signal_case HUP 1 title
+signal_case INT 2 round
+signal_case QUIT 3 title
+signal_case TERM 15 round
+
+# --- a run-time error in the window ----------------------------------------------------------------
+# Its box waits for a click; a signal ends the game there too, the box with it. A replay has
+# nobody to click: no box, the line and status 1.
+dir=$(new_folder fatal)
+rm "$dir/back.bmp"
+if start_game "$dir"; then
+  tap ctrl # the round's set-up needs the missing picture
+  box=
+  for _ in $(seq 50); do
+    box=$(pgrep -P "$GAME_PID" | head -1) || true
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  start=$(now_ms)
+  kill -TERM "$GAME_PID"
+  wait_exit 5
+  took=$(($(now_ms) - start))
+  sleep 0.3
+  # Ended: gone, or a zombie where nobody reaps orphans.
+  box_state=$(ps -o stat= -p "$box" 2>/dev/null || true)
+  if [ -n "$box" ] && [ "$STATUS" = 1 ] && [ "$took" -lt 1000 ] && [[ -z $box_state || $box_state == Z* ]] &&
+    one_line "$dir/out.txt" "Cannot load picture: $dir/back.bmp: No such file or directory"; then
+    pass "SIGTERM ends the game and its error box in $took ms"
+  else
+    fail "the error box and SIGTERM: box '$box' ($box_state), status $STATUS after $took ms, said: $(tr '\n' '|' <"$dir/out.txt")"
+  fi
+fi
+printf '1 ctrl\n100\n' >"$WORK/fatal.txt"
+"$GAME" --folder "$dir" --input "$WORK/fatal.txt" >"$dir/out.txt" 2>&1 &
+GAME_PID=$!
+wait_exit 5
+if [ "$STATUS" = 1 ] && one_line "$dir/out.txt" "Cannot load picture: $dir/back.bmp: No such file or directory"; then
+  pass "a replay's run-time error shows no box: the line and status 1"
+else
+  fail "a replay's run-time error: status $STATUS, said: $(tr '\n' '|' <"$dir/out.txt")"
 fi
 
 # --- record and replay --------------------------------------------------------------------------
@@ -377,5 +496,54 @@ if start_game "$dir" --record "$WORK/live.txt"; then
     fi
   fi
 fi
+
+# Space and Z fire as Ctrl does: Space starts a game on the title, Z fires in the round.
+dir=$(new_folder fire-keys)
+if start_game "$dir" --record "$WORK/fire-keys.txt"; then
+  tap space
+  sleep 0.8
+  tap z
+  sleep 0.3
+  tap Escape
+  wait_exit 5
+  headless fire-keys "$WORK/fire-keys.txt"
+  # Z's press: a frame with fire down after one without (Space's may last into the first).
+  fired=$(grep '"kind":"frame"' "$WORK/fire-keys.jsonl" | sed -n 's/.*"KeyFire":\([01]\).*/\1/p' |
+    awk 'prev == "0" && $1 == "1" { n++ } { prev = $1 } END { print n + 0 }')
+  if [ "$STATUS" = 0 ] && grep -q '"GameStarted":1' "$WORK/fire-keys.jsonl" && [ "$fired" -ge 1 ]; then
+    pass "Space starts a game and Z fires in it"
+  else
+    fail "Space and Z: status $STATUS, $(tr '\n' '|' <"$WORK/fire-keys.txt")"
+  fi
+fi
+
+# --- the display lost under the game -------------------------------------------------------------
+# A second server of its own, killed under the game: the typed speed and the key log saved as
+# on Esc, one line of ours (none of Xlib's), status 1.
+FIRST_XVFB=$XVFB_PID
+FIRST_DISPLAY=$DISPLAY
+mkdir -p "$WORK/lost"
+if start_xvfb "$WORK/lost"; then
+  LOST_XVFB=$XVFB_PID
+  XVFB_PID=$FIRST_XVFB
+  dir=$(new_folder lost-display)
+  if start_game "$dir" --record "$dir/keys.txt"; then
+    type_speed 4
+    kill "$LOST_XVFB"
+    wait_exit 5
+    speed=$(od -An -tu4 -N4 "$dir/vorx.dat" 2>/dev/null | tr -d ' ')
+    if [ "$STATUS" = 1 ] && [ "$speed" = 4 ] && tail -1 "$dir/keys.txt" | grep -q esc &&
+      one_line "$dir/out.txt" "the display $DISPLAY went away; saved as on Esc"; then
+      pass "the display lost under the game: saved as on Esc, one line, status 1"
+    else
+      fail "the display lost: status $STATUS, speed saved '$speed', log '$(tail -1 "$dir/keys.txt")', said: $(tr '\n' '|' <"$dir/out.txt")"
+    fi
+  fi
+  kill "$LOST_XVFB" 2>/dev/null || true
+else
+  fail "no second virtual X server could be started"
+fi
+export DISPLAY=$FIRST_DISPLAY
+XVFB_PID=$FIRST_XVFB
 
 exit "$FAILED"

@@ -1,5 +1,6 @@
 # A virtual X server of our own, for the scripts that run the game in a real window.
-# Source this file, then: start_xvfb FOLDER   (sets XVFB_PID and DISPLAY; 1 when none starts)
+# Source this file, then: start_xvfb FOLDER [WIDTHxHEIGHT]   (sets XVFB_PID and DISPLAY; 1 when
+# none starts). The screen is 1280 x 1024 unless a size is given (always 24 bits deep).
 #
 # The server picks its own display number and tells us which (-displayfd), only once it
 # listens. Choosing a free number ourselves from the lock files is not enough: X servers
@@ -8,9 +9,9 @@
 # to it until it goes away.
 XVFB_PID=
 start_xvfb() {
-  local dir=$1
+  local dir=$1 size=${2:-1280x1024}
   : >"$dir/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp \
     3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local n=

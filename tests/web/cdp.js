@@ -265,9 +265,7 @@ class Page {
   }
 
   // Closes the tab (what it holds, such as a Web Lock, is let go).
-  async close() {
-    await this.connection.send('Target.closeTarget', { targetId: this.targetId });
-  }
+  async close() { await this.connection.send('Target.closeTarget', {targetId: this.targetId}); }
 
   async screenshot() {
     const r = await this.send('Page.captureScreenshot', { format: 'png' });
@@ -289,8 +287,9 @@ class Browser {
     this.exited = new Promise((resolve) => child.once('exit', resolve));
   }
 
-  // A new tab at url, its console and errors collected from before the page's first line.
-  async newPage(url) {
+  // A new tab at url, its console and errors collected from before the page's first line;
+  // `metrics`: false leaves the tab the window's own size (a headed browser's real window).
+  async newPage(url, { metrics = true } = {}) {
     const c = this.connection;
     const { targetId } = await c.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await c.send('Target.attachToTarget', { targetId, flatten: true });
@@ -300,12 +299,12 @@ class Browser {
       page.send('Page.enable'),
       page.send('Log.enable'),
       page.send('Performance.enable'),
-      page.send('Emulation.setDeviceMetricsOverride', {
+      metrics ? page.send('Emulation.setDeviceMetricsOverride', {
         width: this.width,
         height: this.height,
         deviceScaleFactor: 1,
         mobile: false,
-      }),
+      }) : null,
     ]);
     await page.navigate(url);
     return page;
@@ -336,16 +335,16 @@ function sleep(ms) {
 }
 
 // Starts headless Chromium (CHROMIUM, else /usr/bin/chromium) with its profile, home and
-// temporary files in userDataDir.
-async function launch({ userDataDir, width = 1024, height = 768, args = [] }) {
+// temporary files in userDataDir; `headed`: in a window on the X display of $DISPLAY.
+async function launch({ userDataDir, width = 1024, height = 768, args = [], headed = false }) {
   if (!userDataDir) throw new Error('launch: a userDataDir is needed');
   const executable = process.env.CHROMIUM || '/usr/bin/chromium';
   const home = path.join(userDataDir, 'home');
   const tmp = path.join(userDataDir, 'tmp');
   fs.mkdirSync(home, { recursive: true });
   fs.mkdirSync(tmp, { recursive: true });
-  const flags = [...BASE_FLAGS, `--user-data-dir=${path.join(userDataDir, 'profile')}`,
-    `--window-size=${width},${height}`, ...args];
+  const flags = [...BASE_FLAGS.filter((f) => !headed || f !== '--headless'),
+    `--user-data-dir=${path.join(userDataDir, 'profile')}`, `--window-size=${width},${height}`, ...args];
   // Chromium's sandbox refuses to start as root; for anyone else it stays on.
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
   const child = spawn(executable, [...flags, 'about:blank'], {

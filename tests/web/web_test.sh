@@ -3,8 +3,12 @@
 #   - Node.js: zanthor-headless.js plays the golden key scripts and long random games (the
 #     soak's plans) in the very folder the Linux build played them in: the same exit status,
 #     trace, record file and screenshots, byte for byte, and the same messages;
-#   - headless Chromium (page_test.js over tests/web/cdp.js): the page as a player meets it,
-#     served from 127.0.0.1 on a port the system picks (serve.py).
+#   - headless Chromium (over tests/web/cdp.js), the page as a player meets it, served from
+#     127.0.0.1 on a port the system picks (serve.py): on a desktop's screen (page_test.js), on
+#     phones and tablets and with a gamepad (page_touch_test.js), installed and offline
+#     (page_offline_test.js);
+#   - Chromium in its own window on a virtual X screen with a window manager, where fullscreen
+#     really resizes it (page_headed_test.js).
 # Usage: web_test.sh NATIVE_BUILD WEB_BUILD
 # Everything goes into a folder of the temporary folder, removed at the end (KEEP=1 keeps it);
 # the server and the browser are ended.
@@ -22,7 +26,7 @@ for need in "$NATIVE/zanthor" "$NATIVE/zanthor_soak" "$WEB/zanthor-headless.js" 
     exit 1
   }
 done
-for tool in "$NODE" python3 chromium cmp; do
+for tool in "$NODE" python3 chromium cmp cmake Xvfb openbox; do
   command -v "$tool" >/dev/null || {
     echo "FAIL: $tool is not installed"
     exit 1
@@ -31,14 +35,18 @@ done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zanthor-web.XXXXXX")
 SERVER_PID=
+WM_PID=
 cleanup() {
   [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+  [ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null || true
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "${KEEP:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 . "$SOURCE/tests/e2e/checks.sh"
+. "$SOURCE/tests/e2e/xvfb.sh"
 
 # --- Node.js: the same game as Linux's ------------------------------------------------------
 # The golden key scripts, and long random games.
@@ -234,18 +242,11 @@ printf '5\n' >"$WORK/title/title.keys"
 "$NATIVE/zanthor" --headless --folder "$WORK/title" --input "$WORK/title/title.keys" \
   --screenshot "1:$WORK/title/title.png" >/dev/null 2>&1 ||
   fail "the Linux build made no title screenshot"
-# The ship at a round's start, and moved a few frames to the left: where they differ is the
-# ship's box.
-printf '1 ctrl\n1 ctrl\n60\n' >"$WORK/title/start.keys"
-printf '1 ctrl\n1 ctrl\n57\n3 left\n' >"$WORK/title/moved.keys"
-for k in start moved; do
-  "$NATIVE/zanthor" --headless --folder "$WORK/title" --input "$WORK/title/$k.keys" \
-    --screenshot "62:$WORK/title/$k.png" >/dev/null 2>&1 || fail "the Linux build made no $k screenshot"
-done
-# The replay's script, served beside the page under /work/ from a folder that holds nothing
-# else (the browser's profile stays unserved).
+# The replays' scripts, served beside the page under /work/ from a folder that holds nothing
+# else (the browser's profile stays unserved): a golden script, and one the game refuses.
 mkdir -p "$WORK/served"
 cp "$SOURCE/tests/fixtures/golden/round_clear.keys" "$WORK/served/replay.keys"
+printf '1 ctrl\n2 sideways\n' >"$WORK/served/bad.keys"
 mkdir -p "$WORK/replay"
 for f in vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid; do
   cp "$NATIVE/$f" "$WORK/replay/"
@@ -266,10 +267,25 @@ done
 }
 set +e
 "$NODE" "$HERE/page_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
-  --work "$WORK" --title "$WORK/title/title.png" --replay-trace "$WORK/replay/trace.jsonl" \
-  --replay-folder "$WORK/replay" \
-  --ship-start "$WORK/title/start.png" --ship-moved "$WORK/title/moved.png"
+  --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" \
+  --replay-trace "$WORK/replay/trace.jsonl" --replay-folder "$WORK/replay"
 status=$?
+"$NODE" "$HERE/page_touch_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
+  --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" || status=1
+"$NODE" "$HERE/page_offline_test.js" --web "$WEB" --source "$SOURCE" --work "$WORK" || status=1
+# In Chromium's own window on a virtual X screen, with a window manager: fullscreen and the
+# window system's resizes for real.
+if start_xvfb "$WORK" 1280x1024; then
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  sleep 0.5
+  "$NODE" "$HERE/page_headed_test.js" --url "http://127.0.0.1:$(cat "$WORK/port")/" \
+    --work "$WORK" --native "$NATIVE/zanthor" --data "$NATIVE" --title "$WORK/title/title.png" \
+    --screen 1280x1024 || status=1
+else
+  fail "no virtual X server for the page in a real window"
+  status=1
+fi
 set -e
 [ "$status" = 0 ] || FAILED=1
 

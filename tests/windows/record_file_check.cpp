@@ -33,14 +33,21 @@ int main(int argc, char** argv) {
   const std::string path = folder + "\\vorx.dat";
   std::string error;
 
-  // Made when missing, written in one piece, and read back; a longer file keeps its tail.
+  // Made when missing (and known to be), written in one piece, and read back; a longer file
+  // keeps its tail.
   {
     RecordFile file;
-    Check(file.Open(path, RecordFile::Mode::ReadWrite, error), "a missing record is made", error);
+    Check(file.Open(path, RecordFile::Mode::ReadWrite, error) && file.created(),
+          "a missing record is made", error);
     RecordBytes empty;
     Check(file.Read(empty, error) && empty.length == 0, "a new record reads empty", error);
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     Check(file.Write(bytes, error), "the 8 bytes are written and flushed", error);
+  }
+  {
+    RecordFile again;
+    Check(again.Open(path, RecordFile::Mode::ReadWrite, error) && !again.created(),
+          "one that is there is not made", error);
   }
   {
     std::FILE* f = zanthor::OpenFile(path, "ab");
@@ -61,11 +68,13 @@ int main(int argc, char** argv) {
     const bool opened = first.Open(path, RecordFile::Mode::ReadWrite, error) &&
                         second.Open(path, RecordFile::Mode::ReadWrite, error);
     Check(opened, "two copies open the record at once", error);
-    Check(first.Lock(), "the first copy takes the lock");
-    const DWORD before = GetTickCount();
-    Check(!second.Lock(), "the second copy cannot have it meanwhile");
-    const DWORD waited = GetTickCount() - before;
-    Check(waited >= 500, "it waits for it a while first", std::to_string(waited) + " ms");
+    const auto sleep = [](uint32_t ms) { Sleep(ms); };
+    Check(first.TakeLock(0, sleep) == RecordFile::Lock::Had, "the first copy takes the lock");
+    uint32_t waited = 0;
+    Check(second.TakeLock(200, [&waited](uint32_t ms) { waited += ms; }) == RecordFile::Lock::Held,
+          "the second copy cannot have it meanwhile");
+    Check(waited >= 200 && waited <= 210, "it waits for it its while, and no longer",
+          std::to_string(waited) + " ms");
     RecordBytes seen;
     Check(second.Read(seen, error) && seen.length == 8 && seen.bytes[0] == 9,
           "the second copy still reads the record while the first holds the lock", error);
@@ -75,8 +84,23 @@ int main(int argc, char** argv) {
   }
   {
     RecordFile again;
-    Check(again.Open(path, RecordFile::Mode::ReadWrite, error) && again.Lock(),
+    Check(again.Open(path, RecordFile::Mode::ReadWrite, error) &&
+              again.TakeLock(0, [](uint32_t) {}) == RecordFile::Lock::Had,
           "the lock goes with the copy that held it");
+  }
+
+  // A record file the game made and could not write is removed; a whole one never is.
+  {
+    const std::string fresh = folder + "\\fresh.dat";
+    RecordFile made;
+    Check(made.Open(fresh, RecordFile::Mode::ReadWrite, error) && made.created(),
+          "a fresh record is made", error);
+    made.RemoveIfShort();
+    Check(!zanthor::IsRegularFile(fresh), "an empty one the game made is removed");
+    RecordFile whole;
+    Check(whole.Open(path, RecordFile::Mode::ReadWrite, error), "the record opens again", error);
+    whole.RemoveIfShort();
+    Check(zanthor::IsRegularFile(path), "a whole record is never removed");
   }
 
   // Only a regular file of its own: a folder or a device in the record's place is refused.

@@ -15,9 +15,10 @@
 #     %APPDATA%\ZANTHOR, said in one line; a folder named in other letters works;
 #   - in a window on a virtual X server of its own: the title shows with its fonts, as the
 #     Linux build draws it; F12 saves a picture in the Pictures folder; Esc saves and quits;
-#     with no sound device one line says so and the game plays on; a replayed key script plays
-#     to its end, saves the record the Linux build saves and logs the same keys; the close
-#     button saves and quits in the middle of a round.
+#     with no sound device one line says so and the game plays on; a replayed key script
+#     plays to its end, saves the record the Linux build saves and logs the same keys; a
+#     replay's run-time error shows no box; the close button saves and quits in the middle
+#     of a round.
 # Usage: windows_test.sh LINUX_BUILD WINDOWS_BUILD
 # The Wine prefix lives in WINDOWS_BUILD/wine (made by the first run, kept for the next).
 # Everything else goes into a folder of the temporary folder, removed at the end (KEEP=1
@@ -298,6 +299,29 @@ else
 fi
 rm -rf "$appdata"
 
+# An output that is a device, or one of the run's own files under another spelling (Windows'
+# names know no case), is refused before anything is written: one line, status 2.
+dir=$WORK/outputs
+mkdir -p "$dir"
+cp "$LINUX"/{vorx.bmp,vorxm.bmp,back.bmp,black.bmp} "$dir/"
+printf '1 ctrl\n5\n' >"$dir/keys"
+for output in "--screenshot|2:COM1|names a device" "--trace|nul.txt|names a device" \
+  "--record|$(win "$dir")\\BACK.BMP|would write over a file of the game" \
+  "--trace|$(win "$dir")/vorx.dat|would write over the record"; do
+  IFS='|' read -r option value says <<<"$output"
+  set +e
+  "$WINE" "$EXE" --headless --folder "$(win "$dir")" --input "$(win "$dir/keys")" \
+    "$option" "$value" >"$dir/out.txt" 2>&1
+  status=$?
+  set -e
+  if [ "$status" = 2 ] && [ "$(grep -c . "$dir/out.txt")" = 1 ] && grep -q "$says" "$dir/out.txt" &&
+    [ ! -e "$dir/vorx.dat" ] && cmp -s "$dir/back.bmp" "$LINUX/back.bmp"; then
+    pass "$option $value is refused before anything is written"
+  else
+    fail "$option $value: status $status: $(cat "$dir/out.txt")"
+  fi
+done
+
 # A player's folder may be named in any language: the program with its data and fonts in a
 # folder of Japanese and accented letters and spaces plays a golden script as Linux does,
 # with the record beside it.
@@ -424,6 +448,23 @@ if start_game "$log" --input "$(win "$keys")" --record "$(win "$WORK/replay/wind
       "(Linux: $(od -An -tx1 "$WORK/replay/vorx.dat")), keys" \
       "$(cmp "$WORK/replay/windows.keys" "$WORK/replay/linux.keys" 2>&1 || true) ($(cat "$log"))"
   fi
+fi
+
+# A run-time error in a replay shows no box, which nobody would click away: the line and
+# status 1.
+mkdir -p "$WORK/fatal"
+cp "$LINUX"/{vorx.bmp,vorxm.bmp,black.bmp,Extend.wav,bomb.wav,shot.wav,soul.wav,bgm.mid} "$WORK/fatal/"
+printf '1 ctrl\n100\n' >"$WORK/fatal/keys"
+log=$WORK/window-fatal.txt
+"$WINE" "$EXE" --folder "$(win "$WORK/fatal")" --input "$(win "$WORK/fatal/keys")" >"$log" 2>&1 &
+GAME_PID=$!
+wait_exit 60
+said=$(grep -v '^zanthor: no sound' "$log" || true)
+if [ "$STATUS" = 1 ] && [ "$(grep -c '^zanthor:' <<<"$said")" = 1 ] &&
+  grep -q '^zanthor: Cannot load picture: .*back\.bmp' <<<"$said"; then
+  pass "a replay's run-time error shows no box: the line and status 1"
+else
+  fail "a replay's run-time error: status $STATUS ($(cat "$log"))"
 fi
 
 # The close button in the middle of a round.

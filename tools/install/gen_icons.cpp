@@ -3,6 +3,11 @@
 // Windows icon file holding every size.
 //
 //   gen_icons FOLDER SIZE...        writes FOLDER/zanthor-SIZE.png for each SIZE
+//   gen_icons --maskable FOLDER SIZE...
+//                                   writes FOLDER/zanthor-maskable-SIZE.png: the ship on
+//                                   black to the edges, inside the middle circle that a
+//                                   phone's launcher keeps of it whatever shape it cuts (the
+//                                   installed page's icon)
 //   gen_icons --ico FILE SIZE...    writes the icon file FILE with each SIZE in it
 #include <charconv>
 #include <cstdio>
@@ -25,6 +30,28 @@ bool WriteIcon(const std::string& path, int size) {
     for (int x = 0; x < size; ++x) icon.Row(y)[x] = ship.On(x, y) ? ship.At(x, y) : kKey;
   }
   const std::string png = zanthor::EncodePngKeyed(icon, kKey);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// The launcher keeps at least the circle of 80% of the side around the middle: the ship's
+// square (its drawing reaches into its corners but little) is drawn in 56% of it.
+bool WriteMaskableIcon(const std::string& path, int size) {
+  const int inner = size * 56 / 100;
+  const art::Image ship = art::DrawShipIcon(inner);
+  zanthor::Surface icon;
+  icon.Resize(size, size);
+  const int at = (size - inner) / 2;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int sx = x - at, sy = y - at;
+      const bool on = sx >= 0 && sy >= 0 && sx < inner && sy < inner && ship.On(sx, sy);
+      icon.Row(y)[x] = on ? ship.At(sx, sy) & 0xFFFFFF : 0;
+    }
+  }
+  const std::string png = zanthor::EncodePng(icon);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
@@ -104,9 +131,11 @@ bool WriteIconFile(const std::string& path, const std::vector<int>& sizes) {
 
 int main(int argc, char** argv) {
   const bool ico = argc > 1 && std::string_view(argv[1]) == "--ico";
-  const int first = ico ? 3 : 2;
+  const bool maskable = argc > 1 && std::string_view(argv[1]) == "--maskable";
+  const int first = ico || maskable ? 3 : 2;
   if (argc <= first) {
-    std::fprintf(stderr, "usage: gen_icons FOLDER SIZE... | gen_icons --ico FILE SIZE...\n");
+    std::fprintf(stderr,
+                 "usage: gen_icons [--maskable] FOLDER SIZE... | gen_icons --ico FILE SIZE...\n");
     return 2;
   }
   std::vector<int> sizes;
@@ -132,8 +161,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < sizes.size(); ++i) {
     const std::string text = argv[static_cast<size_t>(first) + i];
     const int size = sizes[i];
-    const std::string path = std::string(argv[1]) + "/zanthor-" + text + ".png";
-    if (!WriteIcon(path, size)) {
+    const std::string path = std::string(argv[first - 1]) +
+                             (maskable ? "/zanthor-maskable-" : "/zanthor-") + text + ".png";
+    if (!(maskable ? WriteMaskableIcon(path, size) : WriteIcon(path, size))) {
       std::fprintf(stderr, "gen_icons: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -86,7 +86,7 @@ void DisplaySurface::EndErase() {
     for (int32_t i = 0; i < erased_count_; ++i) {
       const Rect& r = erased_[static_cast<size_t>(i)];
       SurfaceBlt(static_cast<Surface&>(*this), r.x, r.y, r.w, r.h, *erased_from_, r.x, r.y,
-             RasterOp::SrcCopy);
+                 RasterOp::SrcCopy);
       Mark(Intersect({r.x, r.y, r.w, r.h}, {0, 0, width, height}));
     }
     clean_ = false;  // until the next reset

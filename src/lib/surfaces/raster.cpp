@@ -71,8 +71,9 @@ inline bool Clip(const Surface& dst, int32_t& x, int32_t& y, int32_t& w, int32_t
 
 }  // namespace
 
-int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
-                  const Surface& colour, int32_t sx, int32_t sy, Rect* place) {
+int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                         const Surface& mask, const Surface& colour, int32_t sx, int32_t sy,
+                         Rect* place) {
   if (place) *place = Rect{};
   if (&dst == &mask || &dst == &colour || mask.width != colour.width ||
       mask.height != colour.height) {
@@ -91,7 +92,7 @@ int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 int32_t SurfaceBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
-               int32_t sx, int32_t sy, RasterOp op) {
+                   int32_t sx, int32_t sy, RasterOp op) {
   if (w < 0 || h < 0) return 0;
   if (!Clip(dst, x, y, w, h, src.width, src.height, sx, sy)) return 1;
 

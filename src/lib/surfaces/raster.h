@@ -20,13 +20,14 @@ enum class RasterOp : uint32_t {
 // clipped to both surfaces, so parts outside either are simply left out. Returns 1
 // when the call was well formed (it may still copy nothing), 0 for a negative size.
 int32_t SurfaceBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& src,
-               int32_t sx, int32_t sy, RasterOp op);
+                   int32_t sx, int32_t sy, RasterOp op);
 
 // The masked copy of a tile: the mask OR'ed onto the target, then the colours AND'ed onto
 // it, done in one pass over the target (the same pixels as two SurfaceBlt calls, half the
 // memory traffic). Clipped like SurfaceBlt; returns what SurfaceBlt would. With `place`, says
 // where the copy went.
-int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Surface& mask,
-                  const Surface& colour, int32_t sx, int32_t sy, Rect* place = nullptr);
+int32_t SurfaceMaskedBlt(Surface& dst, int32_t x, int32_t y, int32_t w, int32_t h,
+                         const Surface& mask, const Surface& colour, int32_t sx, int32_t sy,
+                         Rect* place = nullptr);
 
 }  // namespace zanthor

@@ -241,7 +241,7 @@ int32_t TileSheet::Draw(Surface& target, int32_t x, int32_t y, int32_t s, const 
   const Rect& b = part.box;
   if (!part.runs) {
     return SurfaceMaskedBlt(target, x + b.x, y + b.y, b.w, b.h, mask, colour, sx + b.x, sy + b.y,
-                     &drawn.place);
+                            &drawn.place);
   }
   // Where the box lands on the target, clipped.
   const int32_t left = std::max(x + b.x, 0), top = std::max(y + b.y, 0);

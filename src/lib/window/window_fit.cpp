@@ -7,21 +7,30 @@
 
 namespace zanthor {
 
-Rect FitPicture(int32_t width, int32_t height) {
+Rect FitPicture(int32_t width, int32_t height, double pixel_ratio) {
   Rect v;
   if (width <= 0 || height <= 0) return v;
   const int32_t factor = std::min(width / kContentWidth, height / kContentHeight);
-  if (factor >= 1) {
+  // The largest picture that fits: the width decides when the output is narrower than the
+  // picture's shape, else the height.
+  const bool width_decides =
+      static_cast<int64_t>(width) * kContentHeight <= static_cast<int64_t>(height) * kContentWidth;
+  const int32_t largest_w =
+      width_decides
+          ? width
+          : static_cast<int32_t>(static_cast<int64_t>(height) * kContentWidth / kContentHeight);
+  const bool whole =
+      factor >= 1 && (pixel_ratio < 2.0 || factor * kContentWidth >= kWholeStepShare * largest_w);
+  if (whole) {
     v.w = kContentWidth * factor;
     v.h = kContentHeight * factor;
-  } else if (static_cast<int64_t>(width) * kContentHeight <=
-             static_cast<int64_t>(height) * kContentWidth) {
-    // Narrower than the picture's shape: the width decides.
+  } else if (width_decides) {
     v.w = width;
-    v.h = std::max<int32_t>(1, width * kContentHeight / kContentWidth);
+    v.h = std::max<int32_t>(
+        1, static_cast<int32_t>(static_cast<int64_t>(width) * kContentHeight / kContentWidth));
   } else {
     v.h = height;
-    v.w = std::max<int32_t>(1, height * kContentWidth / kContentHeight);
+    v.w = std::max<int32_t>(1, largest_w);
   }
   v.x = (width - v.w) / 2;
   v.y = (height - v.h) / 2;

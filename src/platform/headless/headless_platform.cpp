@@ -1,10 +1,14 @@
 #include "platform/headless/headless_platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/media/png.h"
 #include "platform/music/mci_command.h"
+#include "platform/system/end_request.h"
 #include "platform/system/files.h"
+#include "platform/system/output_file.h"
 
 namespace zanthor {
 
@@ -29,7 +33,9 @@ void HeadlessPlatform::TitleWaits(std::span<const ControlState, kControlCount> c
 
 bool HeadlessPlatform::KeyDown(int16_t virtual_key) {
   const uint8_t key = KeyBitOf(virtual_key);
-  const bool down = (cursor_.Keys() & key) != 0;
+  // A signal that ends the program holds Esc down, as a used-up script does: the game saves
+  // and quits at its next Esc check, and the trace ends on its quit line.
+  const bool down = (cursor_.Keys() & key) != 0 || (key == kKeyEsc && EndAsked());
   if (down) key_log_.Saw(key);
   return down;
 }
@@ -66,14 +72,19 @@ uint32_t HeadlessPlatform::QuietTune::Load(const std::string& path) {
 }
 
 void HeadlessPlatform::EndStep(StepKind /*kind*/, std::string_view trace_line) {
-  // A failed write shows in the file's error state, which the caller reads at the end.
-  if (trace_) std::fwrite(trace_line.data(), 1, trace_line.size(), trace_);
+  // A failed write shows in the file's error state, which the caller reads at the end; why
+  // it failed is kept as it is known now.
+  if (trace_ && std::fwrite(trace_line.data(), 1, trace_line.size(), trace_) != trace_line.size() &&
+      trace_error_.empty()) {
+    trace_error_ = std::strerror(errno);
+  }
   key_log_.EndStep();
   for (const Screenshot& s : screenshots_) {
     if (s.step != step_) continue;
     std::string error;
     if (!WritePngFile(s.file, window_.Compose(), error)) {
-      std::fprintf(stderr, "zanthor: cannot write screenshot %s: %s\n", s.file.c_str(),
+      std::fprintf(stderr, "zanthor: cannot write screenshot %s: %s\n",
+                   IsStandardOutputName(s.file) ? "to standard output" : s.file.c_str(),
                    error.c_str());
       screenshot_failed_ = true;
     }

@@ -20,8 +20,8 @@ struct Screenshot {
 
 class HeadlessPlatform : public Platform {
  public:
-  // With `key_log`, the keys the game saw are written there as a key script (the platform
-  // closes that file); the trace file stays the caller's.
+  // With `key_log`, the keys the game saw are written there as a key script; that file and
+  // the trace file stay the caller's.
   HeadlessPlatform(const KeyScript* script, std::FILE* trace, std::vector<Screenshot> screenshots,
                    std::FILE* key_log = nullptr);
   ~HeadlessPlatform() override;
@@ -54,6 +54,8 @@ class HeadlessPlatform : public Platform {
   // After the run: false, with what went wrong in `unfinished`, when a screenshot was asked
   // for a step the run never reached or could not be written, or the key log could not be.
   bool Finish(std::string& unfinished);
+  // Why the first write of the trace that failed did (empty while none has).
+  const std::string& TraceError() const { return trace_error_; }
 
  private:
   bool ScreenshotPending() const;
@@ -75,6 +77,7 @@ class HeadlessPlatform : public Platform {
   KeyLogFile key_log_;
   uint64_t step_ = 1;
   bool screenshot_failed_ = false;
+  std::string trace_error_;
 };
 
 }  // namespace zanthor

@@ -69,10 +69,11 @@ class KeyLog {
   uint64_t run_length_ = 0;
 };
 
-// The key log of a session written to a file as it goes (--record).
+// The key log of a session written to a file as it goes (--record). The file stays its
+// owner's, who closes it.
 class KeyLogFile {
  public:
-  explicit KeyLogFile(std::FILE* file) : file_(file) {}  // the log's file from now on
+  explicit KeyLogFile(std::FILE* file) : file_(file) {}
   ~KeyLogFile();
   KeyLogFile(const KeyLogFile&) = delete;
   KeyLogFile& operator=(const KeyLogFile&) = delete;
@@ -80,15 +81,17 @@ class KeyLogFile {
   bool open() const { return file_ != nullptr; }
   void Saw(uint8_t keys) { log_.Saw(keys); }
   void EndStep();
-  // Writes the run still open and closes the file; false, with the reason, when anything
-  // of the log could not be written.
+  // Writes the run still open and flushes the file, the log's end; false, with the reason,
+  // when anything of the log could not be written.
   bool Finish(std::string& error);
 
  private:
+  void Failed();
+
   std::FILE* file_;
   KeyLog log_;
   std::string line_;
-  bool failed_ = false;
+  std::string error_;  // why the first write that failed did
 };
 
 }  // namespace zanthor

@@ -11,6 +11,10 @@ namespace zanthor {
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
+// Nor does any picture hold more pixels: 64 MB as the game keeps them, 4 bytes a pixel,
+// whatever the file's own depth (a file of 1 bit a pixel becomes 32 times its size). The
+// game's own are under 130,000 pixels.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
 // No picture of the game comes near this (the background is under 1 MB).
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
@@ -68,8 +72,11 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
   }
   const bool top_down = raw_height < 0;
   const int32_t height = top_down ? -raw_height : raw_height;
-  if (width > kMaxSide || height > kMaxSide) {
-    error = "bitmap too large";
+  if (width > kMaxSide || height > kMaxSide ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels) {
+    error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, larger than any the game shows (at most " + std::to_string(kMaxSide) +
+            " a side and " + std::to_string(kMaxPixels) + " in all)";
     return false;
   }
   uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};

@@ -1,5 +1,6 @@
 // Our own reader for Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per
-// pixel, bottom-up or top-down. Everything else is refused with a reason.
+// pixel, bottom-up or top-down, of at most 16384 pixels a side and 2^24 pixels in all (64 MB
+// decoded). Everything else is refused with a reason.
 #pragma once
 
 #include <cstddef>

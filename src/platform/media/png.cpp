@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system/files.h"
+#include "platform/system/output_file.h"
 
 namespace zanthor {
 namespace {
@@ -101,17 +101,7 @@ bool WritePngFile(const std::string& path, const Surface& surface, std::string& 
     error = "cannot compress the picture";
     return false;
   }
-  std::FILE* f = OpenFile(path, "wb");
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (std::fclose(f) != 0 || !ok) {
-    error = "write failed";
-    return false;
-  }
-  return true;
+  return WriteOutputFile(path, data, error);
 }
 
 bool DecodePng(std::string_view png, Surface& out, std::string& error) {

@@ -13,6 +13,8 @@ namespace zanthor {
 std::string EncodePng(const Surface& surface);
 // With an alpha channel: pixels of the colour `transparent` become fully transparent.
 std::string EncodePngKeyed(const Surface& surface, uint32_t transparent);
+// Writes the picture as a PNG file ("-": to standard output); a file that could not be
+// written whole is not left behind.
 bool WritePngFile(const std::string& path, const Surface& surface, std::string& error);
 
 // Reads an 8-bit RGB or RGBA PNG without interlacing (what EncodePng writes, whatever the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/media/png.h"
+#include "platform/record/record_file.h"
 #include "platform/system/files.h"
 
 namespace zanthor {
@@ -58,16 +59,53 @@ std::string PicturesFolder(const std::function<const char*(const char*)>& getenv
   const char* config_env = getenv("XDG_CONFIG_HOME");
   std::string config = config_env && *config_env == '/' ? config_env : "";
   if (config.empty() && !home.empty()) config = home + "/.config";
+  std::string first_named = env && *env == '/' ? env : "";
   if (!config.empty()) {
     // A small file of settings: anything else in its place is passed over.
     std::string text, error;
     if (ReadWholeFile(config + "/user-dirs.dirs", kMaxUserDirsBytes, text, error)) {
       const std::string dir = PicturesDirFromUserDirs(text, home);
       if (!dir.empty() && is_folder(dir)) return dir;
+      if (first_named.empty()) first_named = dir;
     }
   }
-  if (!home.empty() && is_folder(home + "/Pictures")) return home + "/Pictures";
-  return {};
+  const std::string pictures = home.empty() ? std::string() : home + "/Pictures";
+  if (!pictures.empty() && is_folder(pictures)) return pictures;
+  // None is there yet: the one the settings name first, to be made.
+  return first_named.empty() ? pictures : first_named;
+}
+
+bool WriteScreenshotIn(const Surface& picture, const std::string& name, const std::string& pictures,
+                       const std::string& data, const MakeFolder& make, std::string& path,
+                       std::string& note, std::string& error) {
+  note.clear();
+  std::string why;
+  if (pictures.empty()) {
+    why = "no pictures folder is named";
+  } else if (!make(pictures, why)) {
+    why = "the pictures folder " + pictures + " cannot be made: " + why;
+  } else if (WriteNewPngFile(pictures, name, picture, path, why)) {
+    return true;
+  } else {
+    why = "it cannot be written in " + pictures + ": " + why;
+  }
+  // The user's data folder is the player's own, wherever the game is installed.
+  if (data.empty()) {
+    error = why + "; " + NoUserDataFolder();
+    return false;
+  }
+  if (!make(data, error) || !WriteNewPngFile(data, name, picture, path, error)) {
+    error = why + "; nor in " + data + ": " + error;
+    return false;
+  }
+  note = why;
+  return true;
+}
+
+bool WriteScreenshot(const Surface& picture, const std::string& name, std::string& path,
+                     std::string& note, std::string& error) {
+  return WriteScreenshotIn(picture, name, UserPicturesFolder(), UserDataFolder(), MakeFolders, path,
+                           note, error);
 }
 
 bool WriteNewPngFile(const std::string& folder, const std::string& name, const Surface& picture,

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "platform/record/record_file.h"
 
@@ -34,9 +33,21 @@ bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
     error = S_ISLNK(before.st_mode) ? "it is a symbolic link" : "it is not a regular file";
     return false;
   }
-  const int flags = (mode == Mode::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW |
-                    O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int fd = open(path.c_str(), flags, 0644);
+  const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK |
+                    O_NOCTTY | O_CLOEXEC;
+  // Made when missing, and then known to be this run's own: a file that is there already
+  // (or a link of the name) is opened as it is.
+  int fd = -1;
+  bool created = false;
+  for (int tries = 0; fd < 0 && tries < 3; ++tries) {
+    if (mode == Mode::ReadWrite) {
+      fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+      created = fd >= 0;
+      if (fd >= 0 || errno != EEXIST) break;
+    }
+    fd = open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT || mode != Mode::ReadWrite) break;  // gone meanwhile: again
+  }
   if (fd < 0) {
     error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
     return false;
@@ -49,6 +60,8 @@ bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
   }
   if (file_ >= 0) close(Fd(file_));
   file_ = fd;
+  path_ = path;
+  created_ = created;
   locked_ = false;
   return true;
 }
@@ -86,19 +99,59 @@ bool RecordFile::Write(const uint8_t (&bytes)[8], std::string& error) {
   return true;
 }
 
-bool RecordFile::Lock() {
-  // Another copy holds it for the microseconds of its own save; one that keeps it longer is
-  // waited for a second at most.
-  for (int tries = 0; tries < 100; ++tries) {
-    if (flock(Fd(file_), LOCK_EX | LOCK_NB) == 0) {
-      locked_ = true;
-      return true;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    const timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+namespace {
+
+// One try at both kinds of lock: 1 had, 0 held elsewhere, -1 none to be had here.
+int TryLock(int fd) {
+  bool had = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    had = true;
+  } else if (errno == EWOULDBLOCK || errno == EINTR) {
+    return 0;
   }
-  return false;
+#ifdef F_OFD_SETLK
+  // fcntl's lock belongs to the open file, not to the process, like flock's; a POSIX lock of
+  // another process (lockf, fcntl) and this one keep each other out.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+    had = true;
+  } else if (errno == EAGAIN || errno == EACCES || errno == EINTR) {
+    if (had) flock(fd, LOCK_UN);
+    return 0;
+  }
+#endif
+  return had ? 1 : -1;
+}
+
+}  // namespace
+
+RecordFile::Lock RecordFile::TakeLock(uint32_t wait_ms, const LockWait& wait) {
+  // Another copy of the game holds it for the microseconds of its own save.
+  constexpr uint32_t kTryEveryMs = 10;
+  for (uint32_t waited = 0;; waited += kTryEveryMs) {
+    const int got = TryLock(Fd(file_));
+    if (got > 0) {
+      locked_ = true;
+      return Lock::Had;
+    }
+    if (got < 0) return Lock::None;
+    if (waited >= wait_ms) return Lock::Held;
+    wait(kTryEveryMs);
+  }
+}
+
+void RecordFile::RemoveIfShort() {
+  struct stat open_file {};
+  struct stat named {};
+  if (file_ < 0 || fstat(Fd(file_), &open_file) != 0 || open_file.st_size >= 8) return;
+  if (lstat(path_.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+      named.st_ino == open_file.st_ino) {
+    unlink(path_.c_str());
+  }
+  close(Fd(file_));  // the lock goes with it
+  file_ = -1;
 }
 
 std::string UserDataFolder() {
@@ -107,6 +160,10 @@ std::string UserDataFolder() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return std::string(home) + "/.local/share/zanthor";
   return {};
+}
+
+const char* NoUserDataFolder() {
+  return "no user data folder: neither XDG_DATA_HOME nor HOME names a folder";
 }
 
 bool MakeFolders(const std::string& folder, std::string& error) {

@@ -53,6 +53,9 @@ bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
   const HANDLE h = CreateFileW(
       wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // OPEN_ALWAYS says so when the file was there already.
+  const bool created = h != INVALID_HANDLE_VALUE && mode == Mode::ReadWrite &&
+                       GetLastError() != ERROR_ALREADY_EXISTS;
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -75,6 +78,8 @@ bool RecordFile::Open(const std::string& path, Mode mode, std::string& error) {
   }
   if (file_ != -1) CloseHandle(AsHandle(file_));
   file_ = reinterpret_cast<intptr_t>(h);
+  path_ = path;
+  created_ = created;
   locked_ = false;
   return true;
 }
@@ -117,20 +122,53 @@ bool RecordFile::Write(const uint8_t (&bytes)[8], std::string& error) {
   return true;
 }
 
-bool RecordFile::Lock() {
-  // Another copy holds it for the microseconds of its own save; one that keeps it longer is
-  // waited for a second at most.
-  for (int tries = 0; tries < 100; ++tries) {
+RecordFile::Lock RecordFile::TakeLock(uint32_t wait_ms, const LockWait& wait) {
+  // Another copy of the game holds it for the microseconds of its own save.
+  constexpr uint32_t kTryEveryMs = 10;
+  for (uint32_t waited = 0;; waited += kTryEveryMs) {
     OVERLAPPED o = At(uint64_t{kLockOffsetHigh} << 32);
     if (LockFileEx(AsHandle(file_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                    kLockLength, 0, &o)) {
       locked_ = true;
-      return true;
+      return Lock::Had;
     }
-    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
-    Sleep(10);
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return Lock::None;
+    if (waited >= wait_ms) return Lock::Held;
+    wait(kTryEveryMs);
   }
-  return false;
+}
+
+void RecordFile::RemoveIfShort() {
+  BY_HANDLE_FILE_INFORMATION open_file{};
+  if (file_ == -1 || !GetFileInformationByHandle(AsHandle(file_), &open_file) ||
+      open_file.nFileSizeHigh != 0 || open_file.nFileSizeLow >= 8) {
+    return;
+  }
+  // Closed first, so that it is gone when this returns; the name opened again, for the right
+  // to delete it, and only when it is the same file.
+  if (locked_) {
+    OVERLAPPED o = At(uint64_t{kLockOffsetHigh} << 32);
+    UnlockFileEx(AsHandle(file_), 0, kLockLength, 0, &o);
+    locked_ = false;
+  }
+  CloseHandle(AsHandle(file_));
+  file_ = -1;
+  std::wstring wide;
+  if (!Widen(path_, wide)) return;
+  const HANDLE h = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION named{};
+  if (GetFileInformationByHandle(h, &named) &&
+      named.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+      named.nFileIndexHigh == open_file.nFileIndexHigh &&
+      named.nFileIndexLow == open_file.nFileIndexLow) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+  }
+  CloseHandle(h);
 }
 
 std::string UserDataFolder() {
@@ -140,6 +178,10 @@ std::string UserDataFolder() {
     if (const wchar_t* env = _wgetenv(L"APPDATA"); env && *env) folder = Narrow(env);
   }
   return folder.empty() ? folder : folder + "\\ZANTHOR";
+}
+
+const char* NoUserDataFolder() {
+  return "no user data folder: the system names no application data folder (APPDATA)";
 }
 
 bool MakeFolders(const std::string& folder, std::string& error) {

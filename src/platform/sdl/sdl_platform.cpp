@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/window/layout.h"
 #include "platform/media/bmp.h"
 #include "platform/media/png.h"
 #include "platform/media/screenshot_file.h"
@@ -27,9 +28,11 @@
 #include "platform/sdl/input/sdl_input.h"
 #include "platform/sdl/side_work.h"
 #include "platform/sdl/text/sdl_text.h"
+#include "platform/sdl/window/lost_display.h"
 #include "platform/sdl/window/sdl_window.h"
 #include "platform/sdl/window/speed_box.h"
 #include "platform/sdl/window/window_system.h"
+#include "platform/system/end_request.h"
 #include "platform/system/stderr_capture.h"
 
 namespace zanthor {
@@ -60,6 +63,9 @@ class SdlLibrary {
     // not into a texture that SDL would keep over OpenGL for it (SDL settles that as its
     // video starts). The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals that end the game are the program's own (end_request.h): SDL's would turn
+    // two of them into a quit event and leave the others to end the game unsaved.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window systems SDL tries on its way write their own complaints (Wayland's of a
     // missing XDG_RUNTIME_DIR, say): the player reads ours.
     StderrCapture quiet;
@@ -122,6 +128,13 @@ class SdlPlatform final : public Platform {
  private:
   // --- events ---
   void Pump();
+  // A signal or the display's loss asked the game to end: as the close button does.
+  void HearEndRequest() {
+    if (!end_heard_ && EndAsked()) {
+      end_heard_ = true;
+      keys_.Close();
+    }
+  }
   void Handle(const SDL_Event& e);
   void OnKey(const SDL_KeyboardEvent& key);
   // Waits up to `timeout_ms` for an event.
@@ -167,6 +180,7 @@ class SdlPlatform final : public Platform {
   KeyScriptCursor cursor_;
   KeyLogFile key_log_;
   GameKeys keys_;
+  bool end_heard_ = false;
   uint64_t input_at_last_tick_ = ~0ull;
 
   SpeedBox speed_box_;
@@ -174,6 +188,8 @@ class SdlPlatform final : public Platform {
   std::array<ControlState, kControlCount> controls_{};
   bool title_waits_ = false;          // between a title tick and the next
   bool speed_typed_ = false;          // the speed box changed since the last tick
+  bool told_editable_ = false;        // the speed box's state as SpeedBoxState last told it
+  bool told_focused_ = false;
   const Surface* display_ = nullptr;  // the playfield the game presents
   Surface no_display_;
 
@@ -209,9 +225,14 @@ bool SdlPlatform::Open(std::string& error) {
   }
   TightenTimerSlack();
   start_ = MonotonicNow();
+  // A save that waits for a lock held by another program keeps the window answering.
+  Record().SetLockWait([this](uint32_t milliseconds) {
+    WaitUntil(MonotonicNow() + uint64_t{milliseconds} * kNanosPerMs, false);
+  });
   SDL_Rect usable{0, 0, kContentWidth, kContentHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kContentWidth, kContentHeight};
   if (!window_.Create(FirstWindowScaleOn(usable.w, usable.h), error)) return false;
+  WatchForLostDisplay(window_.handle());
   // Typing reaches the speed box only while it has the focus.
   SDL_StopTextInput();
   SetMusicBackEnd(audio_);
@@ -242,7 +263,7 @@ void SdlPlatform::StartTheRest() {
   rest_started_ = true;
   audio_.Start();
   // Without joystick support the game is played on the keyboard alone.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (SdlOpensGamepads()) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 // --- the window's life -------------------------------------------------------------------
@@ -290,6 +311,8 @@ void SdlPlatform::WaitTick() {
   // keys come from its script: its ticks follow one another at the pace of the frames.
   bool waited = false;
   while (replay_ ? !waited : keys_.events() == input_at_last_tick_) {
+    HearEndRequest();
+    if (end_heard_) break;  // the tick sees Esc
     int timeout = replay_ ? kReplayTickMs : kTitleWaitMs;
     if (speed_box_.focused()) {
       // Up to the caret's next blink.
@@ -322,6 +345,7 @@ void SdlPlatform::Pump() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
+  HearEndRequest();
 }
 
 void SdlPlatform::Handle(const SDL_Event& e) {
@@ -436,6 +460,7 @@ void SdlPlatform::FlushKeyMessage() {
 
 void SdlPlatform::EndStep(StepKind kind, std::string_view /*trace_line*/) {
   key_log_.EndStep();
+  StepEnded();
   if (kind == StepKind::Quit) {
     std::string error;
     if (!key_log_.Finish(error)) {
@@ -508,6 +533,13 @@ void SdlPlatform::Show(const Surface* presented) {
                look);
   shown_look_ = look;
   if (presented) unshown_.Clear();
+  const bool editable = EditingAllowed(), focused = speed_box_.focused();
+  if (editable != told_editable_ || focused != told_focused_) {
+    told_editable_ = editable;
+    told_focused_ = focused;
+    const ControlDesign& box = Design(ControlId::wait);
+    SpeedBoxState(editable, focused, Rect{box.x, box.y, box.w, box.h});
+  }
 }
 
 void SdlPlatform::PresentDisplay(const Surface& display, const PlayfieldChanges& changed) {
@@ -549,20 +581,18 @@ void SdlPlatform::SaveScreenshot() {
     std::fprintf(stderr, "zanthor: cannot save a screenshot: the window shows no picture\n");
     return;
   }
-  std::string folder = UserPicturesFolder();
-  if (folder.empty()) folder = Folder();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   // The picture is deflated and written off the frame loop: the game plays on meanwhile.
-  RunBeside([picture, folder, name = ScreenshotName(local)] {
-    std::string path;
-    std::string error;
-    if (WriteNewPngFile(folder, name, *picture, path, error)) {
+  RunBeside([picture, name = ScreenshotName(local)] {
+    std::string path, note, error;
+    if (!WriteScreenshot(*picture, name, path, note, error)) {
+      std::fprintf(stderr, "zanthor: cannot save a screenshot: %s\n", error.c_str());
+    } else if (note.empty()) {
       std::fprintf(stderr, "zanthor: screenshot saved to %s\n", path.c_str());
     } else {
-      std::fprintf(stderr, "zanthor: cannot save a screenshot in %s: %s\n", folder.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "zanthor: screenshot saved to %s (%s)\n", path.c_str(), note.c_str());
     }
   });
 }
@@ -573,10 +603,14 @@ void SdlPlatform::ReportFatal(const std::string& message) {
   std::string error;
   key_log_.Finish(error);  // what was played up to the error
   std::fprintf(stderr, "zanthor: %s\n", message.c_str());
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZANTHOR", message.c_str(),
-                             shown_ ? window_.handle() : nullptr);
-  }
+  // A replay has no player to click the box away: the line says it. Nor does a game that
+  // was asked to end.
+  if (replay_ || EndAsked() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Nothing is left to keep: whatever ends the game now ends it at once, the box with it.
+  std::fflush(nullptr);
+  EndAtOnceOnSignal();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZANTHOR", message.c_str(),
+                           shown_ ? window_.handle() : nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace zanthor {
 
 // Opens the window's platform (still hidden: ShowWindow brings it up). With `replay`, its
 // keys come from the script instead of the keyboard; with `key_log`, the keys the game
-// saw are written there as a key script (the platform closes the file). With `soundfont`,
+// saw are written there as a key script (the file stays the caller's). With `soundfont`,
 // the tune plays through FluidSynth with it (sdl_audio.h). Null, with the reason, when there
 // is no window to be had.
 std::unique_ptr<Platform> OpenSdlPlatform(const KeyScript* replay, std::FILE* key_log,

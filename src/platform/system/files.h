@@ -49,4 +49,35 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // a folder or a link); a file left half written is removed.
 bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken, std::string& error);
 
+// Puts `bytes` in place of what the path holds, in one step: a new file beside it, written
+// whole and then renamed over it, so that a reader (or a crash) sees the old file or the new
+// one. A link of the name is replaced, never followed.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error);
+
+// Removes the path when it is a regular file (not through a link); false otherwise.
+bool RemoveRegularFile(const std::string& path);
+
+// The path made absolute, with the links of its folders resolved and a link of the name
+// followed as far as it leads (a dangling one names the file it would make): two spellings of
+// one file, existing or not, give the same text. On Windows the text is in lower case, as
+// names are there.
+std::string AbsolutePath(const std::string& path);
+
+// What a name stands for, to tell whether two names are one file: an existing file by its
+// device and number (so that links and other spellings count), one not made yet by its
+// AbsolutePath.
+struct FileIdentity {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t number = 0;
+  std::string absolute;
+};
+FileIdentity IdentityOf(const std::string& path);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// Whether the name is one of the system's devices rather than a file: on Windows CON, PRN,
+// AUX, NUL, COM0 to COM9 and LPT0 to LPT9 (in any folder, with any extension) and names in
+// the device space \\.\ (but for pipes); never on the other systems.
+bool IsDeviceName(const std::string& path);
+
 }  // namespace zanthor

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/system/files.h"
 
@@ -151,6 +154,92 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
   }
   if (!ok) unlink(path.c_str());
   return ok;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::string fresh = path + ".new";
+  bool taken = false;
+  if (!WriteNewFile(fresh, bytes, taken, error)) {
+    // One left by a save that never ended: it is ours to drop.
+    if (!taken || unlink(fresh.c_str()) != 0 || !WriteNewFile(fresh, bytes, taken, error)) {
+      return false;
+    }
+  }
+  if (rename(fresh.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
+    unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveRegularFile(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  if (std::string real = RealPath(path); !real.empty()) return real;
+  // Not there (yet): a dangling link leads to the file it would make.
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(p.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) break;
+    const std::string to(target, static_cast<size_t>(n));
+    p = to[0] == '/' ? to : FolderOf(p) + "/" + to;
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::string folder = RealPath(FolderOf(p));
+  if (folder.empty() || name == "." || name == "..") {
+    // Its folder is missing too: the path as it is written, from the working folder.
+    if (p[0] == '/') return p;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + p : p;
+  }
+  return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.number = static_cast<uint64_t>(st.st_ino);
+  }
+  id.absolute = AbsolutePath(path);
+  return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists) return false;
+  if (a.exists) return a.device == b.device && a.number == b.number;
+  return !a.absolute.empty() && a.absolute == b.absolute;
+}
+
+bool IsDeviceName(const std::string& /*path*/) {
+  return false;  // a device is a file of /dev here, and may well be what is meant
 }
 
 }  // namespace zanthor

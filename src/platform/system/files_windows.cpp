@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cwctype>
 
 #include "platform/system/files.h"
 #include "platform/system/wide_text_windows.h"
@@ -201,6 +202,108 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
   }
   if (!ok) DeleteFileW(wide.c_str());
   return ok;
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::string fresh = path + ".new";
+  std::wstring wide_fresh, wide_path;
+  if (!Widen(fresh, wide_fresh) || !Widen(path, wide_path)) {
+    error = "not a valid file name";
+    return false;
+  }
+  bool taken = false;
+  if (!WriteNewFile(fresh, bytes, taken, error)) {
+    // One left by a save that never ended: it is ours to drop.
+    if (!taken || !DeleteFileW(wide_fresh.c_str()) || !WriteNewFile(fresh, bytes, taken, error)) {
+      return false;
+    }
+  }
+  if (!MoveFileExW(wide_fresh.c_str(), wide_path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = SystemErrorText(GetLastError());
+    DeleteFileW(wide_fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveRegularFile(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return IsPlainFile(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+         DeleteFileW(wide.c_str());
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::wstring wide;
+  if (path.empty() || !Widen(path, wide)) return {};
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return {};
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.resize(n + 1);
+  }
+  std::replace(full.begin(), full.end(), L'/', L'\\');
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  for (wchar_t& c : full) c = static_cast<wchar_t>(std::towlower(c));
+  return Narrow(full);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity id;
+  id.absolute = AbsolutePath(path);
+  std::wstring wide;
+  if (!Widen(path, wide)) return id;
+  // Opened for no access at all: only to ask which file it is.
+  Handle file(CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.ok() && GetFileInformationByHandle(file.get(), &info)) {
+    id.exists = true;
+    id.device = info.dwVolumeSerialNumber;
+    id.number = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  }
+  return id;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists) return false;
+  if (a.exists) return a.device == b.device && a.number == b.number;
+  return !a.absolute.empty() && a.absolute == b.absolute;
+}
+
+bool IsDeviceName(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  for (char& c : p) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  // The device space: \\.\COM1, \\.\PhysicalDrive0, \\?\GLOBALROOT\... (pipes are streams).
+  if ((p.rfind("\\\\.\\", 0) == 0 || p.rfind("\\\\?\\GLOBALROOT", 0) == 0) && !IsPipe(p)) {
+    return true;
+  }
+  // The last name, without what follows its first dot and the blanks before that: "nul.png",
+  // "COM1 .txt" and "C:\somewhere\con" are all devices.
+  const size_t from = p.find_last_of("\\:");
+  std::string name = from == std::string::npos ? p : p.substr(from + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+      name == "CONOUT$") {
+    return true;
+  }
+  if (name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0)) {
+    return name[3] >= '0' && name[3] <= '9';
+  }
+  // COM and LPT with a superscript one, two or three (U+00B9, U+00B2, U+00B3).
+  if (name.size() == 5 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0)) {
+    return name[3] == '\xC2' && (name[4] == '\xB9' || name[4] == '\xB2' || name[4] == '\xB3');
+  }
+  return false;
 }
 
 }  // namespace zanthor

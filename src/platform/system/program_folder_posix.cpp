@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "platform/system/files.h"
 #include "platform/system/program_folder.h"
 
 namespace zanthor {
@@ -14,8 +15,8 @@ std::string ExecutableFolder() {
 }
 
 std::vector<std::string> InstalledDataFolders(const std::string& executable_folder) {
-  // An installed program: bin/zanthor with its data in share/zanthor.
-  std::vector<std::string> folders{executable_folder + "/../share/zanthor"};
+  // An installed program: bin/zanthor with its data in share/zanthor, named as it is.
+  std::vector<std::string> folders{AbsolutePath(executable_folder + "/../share/zanthor")};
 #ifdef ZANTHOR_INSTALLED_DATA_DIR  // the build that installs tells where
   folders.emplace_back(ZANTHOR_INSTALLED_DATA_DIR);
 #endif

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace zanthor {
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note: 120 beats a minute
 constexpr uint32_t kMaxSampleRate = 1u << 20;
+static_assert(kMaxMidiEvents == 2097152, "the refusals below name the bound");
 
 uint32_t Be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -35,6 +37,7 @@ struct MidiSong {
   std::vector<TrackEvent> events;
   std::vector<TempoChange> tempos;
   uint32_t end = 0;  // the last end-of-track: the song's length in ticks
+  const char* refused = nullptr;  // why a file within the format is refused all the same
 };
 
 class ByteReader {
@@ -85,7 +88,10 @@ bool ReadTrack(std::span<const uint8_t> data, MidiSong& song, uint32_t& end) {
     uint32_t delta = 0;
     if (!in.Number(delta)) return false;
     tick += delta;
-    if (tick > kMaxMidiTick) return false;
+    if (tick > kMaxMidiTick) {
+      song.refused = "a tune longer than any (its times pass 2^28 ticks)";
+      return false;
+    }
     const auto t = static_cast<uint32_t>(tick);
     end = t;
     uint8_t status = 0;
@@ -99,7 +105,10 @@ bool ReadTrack(std::span<const uint8_t> data, MidiSong& song, uint32_t& end) {
       running = 0;
       if (type == 0x2F) return true;
       if (type == 0x51 && length == 3) {
-        if (song.tempos.size() >= kMaxMidiEvents) return false;
+        if (song.tempos.size() >= kMaxMidiEvents) {
+          song.refused = "more tempo changes than any tune has (at most 2097152)";
+          return false;
+        }
         song.tempos.push_back({t, uint32_t{body[0]} << 16 | uint32_t{body[1]} << 8 | body[2]});
       }
     } else if (status == 0xF0 || status == 0xF7) {  // system exclusive: length, data
@@ -120,7 +129,10 @@ bool ReadTrack(std::span<const uint8_t> data, MidiSong& song, uint32_t& end) {
       for (size_t k = 0; k < data_bytes; ++k) {
         if (!in.Byte(bytes[k]) || (bytes[k] & 0x80)) return false;
       }
-      if (song.events.size() >= kMaxMidiEvents) return false;
+      if (song.events.size() >= kMaxMidiEvents) {
+        song.refused = "more notes and controls than any tune has (at most 2097152 messages)";
+        return false;
+      }
       song.events.push_back({t, running, bytes[0], bytes[1]});
     }
   }
@@ -230,9 +242,23 @@ bool MidiPlayingTime(std::span<const uint8_t> file, double& seconds) {
 }
 
 bool ReadMidiTimeline(std::span<const uint8_t> file, uint32_t sample_rate, MidiTimeline& out) {
+  std::string ignored;
+  return ReadMidiTimeline(file, sample_rate, out, ignored);
+}
+
+bool ReadMidiTimeline(std::span<const uint8_t> file, uint32_t sample_rate, MidiTimeline& out,
+                      std::string& error) {
   out = MidiTimeline{};
   MidiSong song;
-  if (sample_rate == 0 || sample_rate > kMaxSampleRate || !ReadSong(file, song)) return false;
+  if (sample_rate == 0 || sample_rate > kMaxSampleRate) {
+    error = "no sample rate to play it at";
+    return false;
+  }
+  if (!ReadSong(file, song)) {
+    error = song.refused ? song.refused
+                         : "not a Standard MIDI File (of format 0 or 1) that reads cleanly";
+    return false;
+  }
   std::stable_sort(song.events.begin(), song.events.end(),
                    [](const TrackEvent& a, const TrackEvent& b) { return a.tick < b.tick; });
   SampleClock clock(song, sample_rate);

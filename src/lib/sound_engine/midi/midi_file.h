@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zanthor {
@@ -27,7 +28,8 @@ struct MidiTimeline {
   uint64_t length = 0;  // in samples: up to the last end-of-track of its tracks
 };
 
-// No file holds more channel messages than this (a busy tune has a few thousand).
+// No file holds more channel messages than this (a busy tune has a few thousand): the
+// timeline a file becomes is at most 32 MB.
 constexpr size_t kMaxMidiEvents = size_t{1} << 21;
 // The latest tick a file may use; far beyond any tune.
 constexpr uint32_t kMaxMidiTick = 0x0FFFFFFF;
@@ -41,5 +43,8 @@ bool MidiPlayingTime(std::span<const uint8_t> file, double& seconds);
 // track applied; SMPTE time as its frames and ticks say). False, with `out` emptied, for a
 // file MidiPlayingTime refuses or one with more than kMaxMidiEvents messages.
 bool ReadMidiTimeline(std::span<const uint8_t> file, uint32_t sample_rate, MidiTimeline& out);
+// The same, with the reason of a refusal in words.
+bool ReadMidiTimeline(std::span<const uint8_t> file, uint32_t sample_rate, MidiTimeline& out,
+                      std::string& error);
 
 }  // namespace zanthor

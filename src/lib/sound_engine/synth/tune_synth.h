@@ -18,6 +18,12 @@
 //
 // The song loops by default: at its end the sequencer starts over while the voices still
 // ringing go on, so the loop point is seamless.
+//
+// Its parts, beside this file: the sequencer (tune_synth.cpp) feeds the song's events to the
+// engine (engine.h: the voices, channels and reverb; channels.cpp, voices.cpp, and
+// engine.cpp for a block's samples), whose voices (voice.h) sound through their oscillators
+// (oscillators.h) and filters (filters.h) into the shared reverb (reverb.h); all of it built
+// on four-float vectors (vector4.h) and a little exact math (synth_math.h).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +35,10 @@
 #include "lib/sound_engine/synth/tune_renderer.h"
 
 namespace zanthor {
+
+namespace synth {
+struct Engine;  // engine.h
+}
 
 class TuneSynth final : public TuneRenderer {
  public:
@@ -71,10 +81,6 @@ class TuneSynth final : public TuneRenderer {
   TuneSynth(const TuneSynth&) = delete;
   TuneSynth& operator=(const TuneSynth&) = delete;
 
-  // The engine's own parts, declared here for its helper functions.
-  struct Voice;
-  struct MidiChannel;
-
  private:
   void ControlTick();
   void EndPass();
@@ -91,8 +97,7 @@ class TuneSynth final : public TuneRenderer {
   int block_at_ = kControlSamples;
 
   // The voices, channels and reverb: made once with the synthesizer, never resized.
-  struct Engine;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<synth::Engine> engine_;
 };
 
 }  // namespace zanthor

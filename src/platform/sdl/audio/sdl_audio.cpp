@@ -222,9 +222,8 @@ struct SdlAudio::Impl {
       return;
     }
     MidiTimeline song;
-    if (!ReadMidiTimeline(bytes, kSampleRate, song)) {
-      std::fprintf(stderr, "zanthor: no music: cannot play %s: not a MIDI file we can read\n",
-                   path.c_str());
+    if (!ReadMidiTimeline(bytes, kSampleRate, song, error)) {
+      std::fprintf(stderr, "zanthor: no music: cannot play %s: %s\n", path.c_str(), error.c_str());
       return;
     }
     {
@@ -277,6 +276,10 @@ void SdlAudio::OpenChannel(Channel channel, const std::string& path) {
     std::fprintf(stderr, "zanthor: no %s sound: cannot play %s: %s\n", ChannelName(channel),
                  path.c_str(), error.c_str());
     return;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "zanthor: the %s sound %s plays without a part: %s\n",
+                 ChannelName(channel), path.c_str(), error.c_str());
   }
   const Impl::Locked lock(impl_->device);
   impl_->mixdown.effects().Load(static_cast<size_t>(channel), std::move(samples));

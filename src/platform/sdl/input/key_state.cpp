@@ -28,7 +28,7 @@ uint8_t PadKeys(const PadControls& pad) {
   if (pad.dpad_up || pad.stick_y < -kStickDeadZone) keys |= kKeyUp;
   if (pad.dpad_down || pad.stick_y > kStickDeadZone) keys |= kKeyDown;
   if (pad.a || pad.b || pad.x || pad.y) keys |= kKeyCtrl;
-  if (pad.back) keys |= kKeyEsc;
+  if (pad.back && pad.start) keys |= kKeyEsc;
   return keys;
 }
 

@@ -15,7 +15,13 @@ namespace zanthor {
 
 class KeyState {
  public:
-  enum Source : uint8_t { kKeyboard, kCloseButton, kFirstPad, kSourceCount = kFirstPad + 8 };
+  enum Source : uint8_t {
+    kKeyboard,
+    kCloseButton,
+    kTouch,  // the browser page's on-screen controls
+    kFirstPad,
+    kSourceCount = kFirstPad + 8
+  };
 
   // The keys (KeyBit mask) that `source` holds now. Keys it did not hold before are
   // latched as pressed until their next query.
@@ -32,16 +38,16 @@ class KeyState {
 };
 
 // A gamepad's controls as the game's keys: the d-pad and the left stick steer, the face
-// buttons fire, Back quits.
+// buttons fire (A starts a game on the title, as Ctrl does), Back held with Start quits:
+// quitting ends the session, so no single button does it by accident.
 struct PadControls {
   bool dpad_left = false, dpad_right = false, dpad_up = false, dpad_down = false;
   int stick_x = 0, stick_y = 0;  // -32768 to 32767, y downwards
   bool a = false, b = false, x = false, y = false;
-  bool back = false;
+  bool back = false, start = false;
 };
 // The stick counts as an arrow beyond about a third of its way.
 constexpr int kStickDeadZone = 12000;
 uint8_t PadKeys(const PadControls& pad);
-
 
 }  // namespace zanthor

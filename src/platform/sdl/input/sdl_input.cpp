@@ -3,24 +3,78 @@
 namespace zanthor {
 namespace {
 
-// The keyboard keys the game polls. Either Ctrl fires.
+// The keyboard keys the game polls, each by where it sits (its scancode) or, for a letter, by
+// what it says (its keycode, whatever the layout puts where). Either Ctrl fires; so do Space
+// and Z, for keyboards without a right Ctrl and systems that keep Ctrl with an arrow for
+// themselves (macOS switches spaces with it): the game still polls its one fire key.
 struct KeyboardKey {
-  SDL_Scancode scancode;
+  SDL_Scancode scancode;  // SDL_SCANCODE_UNKNOWN: by keycode
+  SDL_Keycode keycode;
   uint8_t game_key;
 };
-constexpr std::array<KeyboardKey, 7> kKeyboardKeys = {{
-    {SDL_SCANCODE_LEFT, kKeyLeft},
-    {SDL_SCANCODE_UP, kKeyUp},
-    {SDL_SCANCODE_RIGHT, kKeyRight},
-    {SDL_SCANCODE_DOWN, kKeyDown},
-    {SDL_SCANCODE_LCTRL, kKeyCtrl},
-    {SDL_SCANCODE_RCTRL, kKeyCtrl},
-    {SDL_SCANCODE_ESCAPE, kKeyEsc},
+constexpr std::array<KeyboardKey, 9> kKeyboardKeys = {{
+    {SDL_SCANCODE_LEFT, 0, kKeyLeft},
+    {SDL_SCANCODE_UP, 0, kKeyUp},
+    {SDL_SCANCODE_RIGHT, 0, kKeyRight},
+    {SDL_SCANCODE_DOWN, 0, kKeyDown},
+    {SDL_SCANCODE_LCTRL, 0, kKeyCtrl},
+    {SDL_SCANCODE_RCTRL, 0, kKeyCtrl},
+    {SDL_SCANCODE_SPACE, 0, kKeyCtrl},
+    {SDL_SCANCODE_UNKNOWN, SDLK_z, kKeyCtrl},
+    {SDL_SCANCODE_ESCAPE, 0, kKeyEsc},
 }};
+static_assert(kKeyboardKeys.size() <= 16, "GameKeys::keyboard_down_ has a bit for each");
+
+bool IsKey(const KeyboardKey& k, const SDL_Keysym& sym) {
+  return k.scancode != SDL_SCANCODE_UNKNOWN ? sym.scancode == k.scancode : sym.sym == k.keycode;
+}
 
 }  // namespace
 
+uint32_t TouchKeysEvent() {
+  static const uint32_t type = SDL_RegisterEvents(1);
+  return type;
+}
+
+uint32_t PagePadEvent() {
+  static const uint32_t type = SDL_RegisterEvents(1);
+  return type;
+}
+
+PadControls PagePad(uint32_t buttons, int32_t stick) {
+  PadControls pad;
+  pad.a = (buttons & kPadA) != 0;
+  pad.b = (buttons & kPadB) != 0;
+  pad.x = (buttons & kPadX) != 0;
+  pad.y = (buttons & kPadY) != 0;
+  pad.back = (buttons & kPadBack) != 0;
+  pad.start = (buttons & kPadStart) != 0;
+  pad.dpad_up = (buttons & kPadUp) != 0;
+  pad.dpad_down = (buttons & kPadDown) != 0;
+  pad.dpad_left = (buttons & kPadLeft) != 0;
+  pad.dpad_right = (buttons & kPadRight) != 0;
+  const auto packed = static_cast<uint32_t>(stick);
+  pad.stick_x = static_cast<int16_t>(packed >> 16);
+  pad.stick_y = static_cast<int16_t>(packed & 0xFFFF);
+  return pad;
+}
+
 bool GameKeys::Handle(const SDL_Event& e) {
+  if (e.type == TouchKeysEvent()) {
+    ++events_;
+    keys_.SetHeld(KeyState::kTouch, static_cast<uint8_t>(e.user.code));
+    return true;
+  }
+  if (e.type == PagePadEvent()) {
+    // The page's gamepads take the slots SDL's own would (the page has no others).
+    ++events_;
+    if (e.user.code < 0 || e.user.code >= static_cast<int>(pads_.size())) return true;
+    const PadControls pad =
+        PagePad(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.user.data1)),
+                static_cast<int32_t>(reinterpret_cast<intptr_t>(e.user.data2)));
+    keys_.SetHeld(KeyState::kFirstPad + e.user.code, PadKeys(pad));
+    return true;
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -54,10 +108,10 @@ void GameKeys::OnKey(const SDL_KeyboardEvent& key) {
   ++events_;
   const bool down = key.type == SDL_KEYDOWN;
   for (size_t i = 0; i < kKeyboardKeys.size(); ++i) {
-    if (kKeyboardKeys[i].scancode != key.keysym.scancode) continue;
-    const auto bit = static_cast<uint8_t>(1u << i);
-    keyboard_down_ = down ? static_cast<uint8_t>(keyboard_down_ | bit)
-                          : static_cast<uint8_t>(keyboard_down_ & ~bit);
+    if (!IsKey(kKeyboardKeys[i], key.keysym)) continue;
+    const auto bit = static_cast<uint16_t>(1u << i);
+    keyboard_down_ = down ? static_cast<uint16_t>(keyboard_down_ | bit)
+                          : static_cast<uint16_t>(keyboard_down_ & ~bit);
     uint8_t held = 0;
     for (size_t k = 0; k < kKeyboardKeys.size(); ++k) {
       if (keyboard_down_ & (1u << k)) held |= kKeyboardKeys[k].game_key;
@@ -120,6 +174,7 @@ void GameKeys::UpdatePad(SDL_JoystickID id) {
   controls.x = button(SDL_CONTROLLER_BUTTON_X);
   controls.y = button(SDL_CONTROLLER_BUTTON_Y);
   controls.back = button(SDL_CONTROLLER_BUTTON_BACK);
+  controls.start = button(SDL_CONTROLLER_BUTTON_START);
   keys_.SetHeld(KeyState::kFirstPad + slot, PadKeys(controls));
 }
 

@@ -1,6 +1,7 @@
-// The game's keys as the window hears of them: the keyboard (either Ctrl fires), each
-// gamepad (the d-pad and the left stick steer, the face buttons fire, Back quits) and the
-// close button, which holds Esc from then on.
+// The game's keys as the window hears of them: the keyboard (either Ctrl, Space and Z fire),
+// each gamepad (the d-pad and the left stick steer, the face buttons fire, Back with Start
+// quits), the keys the browser's page holds for its touch controls, and the close button,
+// which holds Esc from then on.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,27 @@
 #include "platform/sdl/sdl_handles.h"
 
 namespace zanthor {
+
+// The events by which the browser's page tells of input SDL does not hear of itself,
+// registered with SDL at the first call:
+//   TouchKeysEvent: the keys the touch controls hold (`user.code`, a mask of the game's keys);
+//   PagePadEvent: a gamepad as the page reads it (`user.code` its slot, 0 to 7; `data1` its
+//     PadButton bits; `data2` the left stick, x in the high 16 bits and y in the low 16).
+uint32_t TouchKeysEvent();
+uint32_t PagePadEvent();
+enum PadButton : uint32_t {
+  kPadA = 1,
+  kPadB = 2,
+  kPadX = 4,
+  kPadY = 8,
+  kPadBack = 16,
+  kPadStart = 32,
+  kPadUp = 64,
+  kPadDown = 128,
+  kPadLeft = 256,
+  kPadRight = 512,
+};
+PadControls PagePad(uint32_t buttons, int32_t stick);
 
 class GameKeys {
  public:
@@ -37,7 +59,7 @@ class GameKeys {
   Pad* FindPad(SDL_JoystickID id, int& slot);
 
   KeyState keys_;
-  uint8_t keyboard_down_ = 0;  // bits of the keyboard keys held
+  uint16_t keyboard_down_ = 0;  // bits of the keyboard keys held
   std::array<Pad, KeyState::kSourceCount - KeyState::kFirstPad> pads_{};
   uint64_t events_ = 0;
 };

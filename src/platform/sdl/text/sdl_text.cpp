@@ -131,6 +131,7 @@ struct OpenFont {
   bool crisp = false;
   int32_t height = 0;
   int32_t ascent = 0;
+  int32_t raise = 0;  // rows a line is set higher than the face's own ascent puts it
   std::vector<uint8_t> atlas;
   int32_t atlas_height = 0;
   int32_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
@@ -295,6 +296,14 @@ std::unique_ptr<FontPainter> FontPainter::Open(const FaceFinder& find, std::stri
     }
     f.height = TTF_FontHeight(f.font.get());
     f.ascent = TTF_FontAscent(f.font.get());
+    if (id == FontId::WindowDefault) {
+      // The window's own face sets its letters on the baseline of the system's
+      // user-interface face: 86 % of the size below the line's top (10 of 12 pixels), where
+      // the Gothic that stands in for it has its own a pixel lower. The layout is made for
+      // the system's: the message box over the speed label covers its last letters whole,
+      // not all but their feet.
+      f.raise = std::max(0, f.ascent - (face.pixel_size * 86 + 50) / 100);
+    }
     f.atlas.reserve(static_cast<size_t>(OpenFont::kAtlasWidth) * 256);
     // Everything the panel and the messages can show, ready before the first frame.
     for (uint32_t cp = 32; cp < 127; ++cp) f.Get(cp);
@@ -347,7 +356,7 @@ void FontPainter::DrawText(Surface& target, int32_t x, int32_t y, int32_t w, int
   const int32_t clip_y1 = std::min(target.height, y + h);
   if (clip_x0 >= clip_x1 || clip_y0 >= clip_y1) return;
   int32_t pen = PenStart(x, w, align, f.Width(utf8));
-  const int32_t top = y + (h - f.height) / 2;
+  const int32_t top = y + (h - f.height) / 2 - f.raise;
   for (size_t at = 0; at < utf8.size();) {
     const Glyph& g = f.Get(NextCodepoint(utf8, at));
     const int32_t gx = pen - g.origin_x;

@@ -9,6 +9,7 @@
 
 #include "platform/sdl/window/drawing_choice.h"
 #include "platform/sdl/window/surface_show.h"
+#include "platform/sdl/window/window_system.h"
 
 namespace zanthor {
 namespace {
@@ -61,14 +62,71 @@ bool ServerWindowSize(SDL_Window* window, int32_t& width, int32_t& height) {
 #endif
 }
 
+// Whether a window manager runs that makes windows fill the screen when they ask for it
+// (EWMH's _NET_WM_STATE_FULLSCREEN, named in the root window's _NET_SUPPORTED). Without one,
+// on a bare X server or under an older manager, nobody grants that request, and the window
+// fills the screen by itself. Other window systems always grant it.
+bool WindowManagerFillsScreens(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                    unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  using DefaultRoot = Window (*)(Display*);
+  static void* const xlib = SDL_LoadObject("libX11.so.6");
+  if (!xlib) return true;
+  static const auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(xlib, "XInternAtom"));
+  static const auto get_property =
+      reinterpret_cast<GetWindowProperty>(SDL_LoadFunction(xlib, "XGetWindowProperty"));
+  static const auto x_free = reinterpret_cast<Free>(SDL_LoadFunction(xlib, "XFree"));
+  static const auto root_of =
+      reinterpret_cast<DefaultRoot>(SDL_LoadFunction(xlib, "XDefaultRootWindow"));
+  if (!intern || !get_property || !x_free || !root_of) return true;
+  Display* display = info.info.x11.display;
+  const Window root = root_of(display);
+  // The atoms of the root window's property: false when it has none.
+  const auto atoms_of = [&](const char* name, auto&& each) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool got =
+        get_property(display, root, intern(display, name, False), 0, 1024, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32;
+    if (got) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) each(values[i]);
+    }
+    if (data) x_free(data);
+    return got && count > 0;
+  };
+  if (!atoms_of("_NET_SUPPORTING_WM_CHECK", [](unsigned long) {})) return false;
+  const Atom fullscreen = intern(display, "_NET_WM_STATE_FULLSCREEN", False);
+  bool supported = false;
+  atoms_of("_NET_SUPPORTED", [&](unsigned long atom) { supported |= atom == fullscreen; });
+  return supported;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
+// The window's flags: resizable by the player where the window system has it so.
+uint32_t Flags() {
+  return WindowResizable() ? SDL_WINDOW_RESIZABLE : 0;
+}
+
 }  // namespace
 
 bool SdlWindow::Create(int32_t scale, std::string& error) {
   // Whole multiples of the picture, pixel for pixel.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kContentWidth * scale, kContentHeight * scale,
-                                 SDL_WINDOW_RESIZABLE));
+                                 kContentWidth * scale, kContentHeight * scale, Flags()));
   if (!window_) {
     error = SDL_GetError();
     return false;
@@ -121,8 +179,8 @@ bool SdlWindow::ChooseDrawing(std::string& error) {
     // SDL made the window one for OpenGL; a plain one is drawn in software.
     int w = kContentWidth, h = kContentHeight;
     SDL_GetWindowSize(window_.get(), &w, &h);
-    window_.reset(SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE));
+    window_.reset(
+        SDL_CreateWindow("ZANTHOR", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, Flags()));
     if (!window_) {
       error = SDL_GetError();
       return false;
@@ -171,10 +229,22 @@ void SdlWindow::RealSize(int32_t& width, int32_t& height) const {
   height = h;
 }
 
+double SdlWindow::PixelRatio() const {
+  // The screen's pixels per window coordinate: more than 1 only where the window system
+  // counts in larger units than the screen's pixels (a high-density display).
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_.get(), &w, &h);
+  int pixels_w = w, pixels_h = h;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  SDL_GetWindowSizeInPixels(window_.get(), &pixels_w, &pixels_h);
+#endif
+  return w > 0 && pixels_w > 0 ? static_cast<double>(pixels_w) / w : 1.0;
+}
+
 void SdlWindow::SizeChanged() {
   int32_t w = kContentWidth, h = kContentHeight;
   RealSize(w, h);
-  viewport_ = FitPicture(w, h);
+  viewport_ = FitPicture(w, h, PixelRatio());
   // A window of a new size has a new surface, fetched when it is next shown.
   surface_ = nullptr;
   exposed_ = true;
@@ -190,7 +260,25 @@ void SdlWindow::DeviceReset() {
 
 void SdlWindow::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (fullscreen_ && !WindowManagerFillsScreens(window_.get())) {
+    // Nobody to grant the request: the window covers its display itself, and goes back to
+    // where it was and the size it had.
+    SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+    SDL_Rect display{0, 0, 0, 0};
+    const int index = SDL_GetWindowDisplayIndex(window_.get());
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      filled_by_hand_ = true;
+      SDL_SetWindowPosition(window_.get(), display.x, display.y);
+      SDL_SetWindowSize(window_.get(), display.w, display.h);
+    }
+  } else if (!fullscreen_ && filled_by_hand_) {
+    filled_by_hand_ = false;
+    SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+  } else {
+    SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
   // Whatever the window manager grants: the picture fits the size the window really has,
   // now and at every change the window system reports.
   SizeChanged();
@@ -265,7 +353,7 @@ bool SdlWindow::AcquireSurface() {
   if (!surface_) return false;
   int32_t w = surface_->w, h = surface_->h;
   RealSize(w, h);
-  viewport_ = FitPicture(std::min(w, surface_->w), std::min(h, surface_->h));
+  viewport_ = FitPicture(std::min(w, surface_->w), std::min(h, surface_->h), PixelRatio());
   direct_ = surface_->format->format == SDL_PIXELFORMAT_RGB888 && viewport_.w == kContentWidth &&
             viewport_.h == kContentHeight;
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));  // the bars

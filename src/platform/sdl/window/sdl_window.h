@@ -76,6 +76,7 @@ class SdlWindow {
   bool UseRenderer(std::string& error);
   void UseSurface(const char* why);
   void RealSize(int32_t& width, int32_t& height) const;
+  double PixelRatio() const;
   bool AcquireSurface();
   PixelView SurfaceView() const;
   PixelView FrameView() { return PixelView{frame_.pixels.data(), kWindowWidth}; }
@@ -92,6 +93,8 @@ class SdlWindow {
   Rect viewport_;    // where the picture lies in the window's output pixels
   bool exposed_ = true;  // the whole window must be painted at its next showing
   bool fullscreen_ = false;
+  bool filled_by_hand_ = false;    // filling its display without a window manager's help
+  SDL_Rect windowed_{0, 0, 0, 0};  // where it was before that
   Overlay shown_overlay_;  // the overlay the picture shows now
 
   // With a renderer: the picture is kept in frame_ and goes up into the texture.

@@ -29,19 +29,35 @@ Shown& TheShown() {
 
 // Puts the rectangles (x, y, w, h each, inside the picture) of the canvas's bytes into the
 // canvas, each alone, through one ImageData over them (made again when the program's memory
-// grew, which moves its buffer). The page hears of each picture shown (Module.onPictureShown).
+// grew, which moves its buffer). The page hears of each picture shown (Module.onPictureShown)
+// and may show the whole picture again at any time (Module.zanthorShowAll): the canvas's
+// bytes are always what the canvas was last given, so whatever cleared the canvas (a new
+// size, a lost context, a tab coming back) it shows the picture whole again at once.
 // (JavaScript: not for clang-format.)
 // clang-format off
 EM_JS(void, PutRectangles, (const uint32_t* pixels, int width, int height, const int* rects,
                             int count), {
   const canvas = Module['canvas'];
   let shown = Module['zanthorShown'];
-  if (!shown || shown.canvas !== canvas || shown.buffer !== HEAPU8.buffer ||
-      shown.pixels !== pixels || shown.width !== width || shown.height !== height) {
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    shown = {canvas, buffer: HEAPU8.buffer, pixels, width, height,
-             context: canvas.getContext('2d'), image: new ImageData(bytes, width, height)};
+  if (!shown || shown.canvas !== canvas || shown.pixels !== pixels || shown.width !== width ||
+      shown.height !== height) {
+    shown = {canvas, buffer: null, pixels, width, height, context: canvas.getContext('2d'),
+             image: null};
     Module['zanthorShown'] = shown;
+    Module['zanthorShowAll'] = function () {
+      const s = Module['zanthorShown'];
+      if (s.buffer !== HEAPU8.buffer) {
+        s.buffer = HEAPU8.buffer;
+        s.image = new ImageData(new Uint8ClampedArray(s.buffer, s.pixels, s.width * s.height * 4),
+                                s.width, s.height);
+      }
+      s.context.putImageData(s.image, 0, 0);
+    };
+  }
+  if (shown.buffer !== HEAPU8.buffer) {
+    shown.buffer = HEAPU8.buffer;
+    shown.image = new ImageData(new Uint8ClampedArray(shown.buffer, pixels, width * height * 4),
+                                width, height);
   }
   for (let i = 0; i < count; i++) {
     const at = (rects >> 2) + 4 * i;

@@ -1,8 +1,12 @@
-// What the window system wants set before SDL starts its video, and how big the first
-// window is (window_system_posix.cpp, window_system_windows.cpp, window_system_web.cpp).
+// What the window system wants set before SDL starts its video, how big the first window
+// is, whether the player resizes it, what the browser's page hears of the speed box, and who
+// reads the gamepads (window_system_posix.cpp, window_system_windows.cpp,
+// window_system_web.cpp).
 #pragma once
 
 #include <cstdint>
+
+#include "lib/base/rect.h"
 
 namespace zanthor {
 
@@ -21,5 +25,26 @@ int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height);
 // looks for one every millisecond (the browser, where each look is a turn of the page's
 // event loop): then the window looks for events at its own, slower pace.
 bool WaitsForEventsAsleep();
+
+// Whether the window is made resizable: on the desktop the player sizes it; in the browser
+// the page sizes the canvas on the screen (it keeps the picture's own pixels), and SDL's
+// own resizing of a canvas, which sets its size anew and so clears it at every change of
+// the page's size, stays off.
+bool WindowResizable();
+
+// The speed box as the player can use it now: whether it can be edited (the title waits
+// and shows it), whether it has the focus, and its place in the picture. The page opens a
+// phone's number keyboard over it and keeps the screen awake while a round is played; the
+// desktop has nothing to do.
+void SpeedBoxState(bool editable, bool focused, const Rect& place);
+
+// A step of the game (a title tick or a frame) ended. The page counts them (its tests hold
+// what it shows against the Linux build's picture of the same step); the desktop does not.
+void StepEnded();
+
+// Whether SDL opens the gamepads: on the desktop it does; in the browser the page reads them
+// itself (and tells the program, page_calls_web.cpp), so that no pad starts a round before
+// the browser lets the sound play.
+bool SdlOpensGamepads();
 
 }  // namespace zanthor

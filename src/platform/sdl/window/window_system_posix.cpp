@@ -24,4 +24,16 @@ bool WaitsForEventsAsleep() {
   return true;
 }
 
+bool WindowResizable() {
+  return true;
+}
+
+void SpeedBoxState(bool /*editable*/, bool /*focused*/, const Rect& /*place*/) {}
+
+void StepEnded() {}
+
+bool SdlOpensGamepads() {
+  return true;
+}
+
 }  // namespace zanthor
