@@ -8,7 +8,8 @@
 #   - the test command's first part: its packages, the build with the tests and benchmarks,
 #     and ctest (the unit tests, golden runs, whole-session and scenario tests, the window
 #     under Xvfb, the package test, the soak), in a temporary folder that must stay empty.
-# Not in the test command: under the emulator it takes about half an hour on 8 cores.
+# Not in the test command: under the emulator it takes about 16 minutes on 8 cores (its window
+# test fails now and then there: see the README's On ARM).
 #
 #   tests/arm64/native_check.sh [JOBS]     (8 jobs unless given; KEEP=1 keeps the root)
 set -euo pipefail
@@ -65,6 +66,8 @@ if TMPDIR=$scratch ctest --test-dir build --output-on-failure -j "$(nproc)" >/ro
 else
   echo "FAIL: ctest:"
   sed -n '/tests passed/,$p' /root/ctest.log
+  # What the failing tests said (their output is in the log, --output-on-failure).
+  grep -E '^FAIL: |Failure$|^\[  FAILED  \]' /root/ctest.log | sort -u | head -n 40
   failed=1
 fi
 left=$(ls -A "$scratch")
