@@ -7,16 +7,19 @@
 function(zanthor_generators)
   set(root ${ZANTHOR_SOURCE_ROOT})
   find_package(ZLIB REQUIRED)
-  file(GLOB art_sources CONFIGURE_DEPENDS ${root}/tools/pictures/*.cpp)
-  add_executable(gen_pictures ${art_sources} ${root}/src/platform/media/bmp.cpp
+  # The art the pictures and the icons are drawn from.
+  set(art_sources art.cpp backdrop.cpp sprites_effects.cpp sprites_enemies.cpp
+                  sprites_player.cpp)
+  list(TRANSFORM art_sources PREPEND ${root}/tools/pictures/)
+  add_executable(gen_pictures ${root}/tools/pictures/gen_pictures.cpp ${art_sources}
+                              ${root}/src/platform/media/bmp.cpp
                               ${root}/src/platform/system/files_posix.cpp)
   target_include_directories(gen_pictures PRIVATE ${root}/src)
   target_link_libraries(gen_pictures PRIVATE zanthor_warnings)
-  file(GLOB sound_sources CONFIGURE_DEPENDS ${root}/tools/sounds/*.cpp)
-  add_executable(gen_sounds ${sound_sources})
+  add_executable(gen_sounds ${root}/tools/sounds/gen_sounds.cpp ${root}/tools/sounds/effects.cpp
+                            ${root}/tools/sounds/tune.cpp)
   target_link_libraries(gen_sounds PRIVATE zanthor_warnings)
   # The menu and program icons at every size, each drawn at its size from the ship art.
-  list(FILTER art_sources EXCLUDE REGEX "/gen_pictures\\.cpp$")
   add_executable(gen_icons ${root}/tools/install/gen_icons.cpp ${art_sources}
                            ${root}/src/platform/media/png.cpp
                            ${root}/src/platform/system/files_posix.cpp
