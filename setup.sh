@@ -2,7 +2,10 @@
 # Sets ZANTHOR up on a Debian or Ubuntu machine and then plays or tests it.
 #   ./setup.sh play   install what the game needs, build the game, start it
 #   ./setup.sh test   install what the tests need too, build everything, run every test
-#   ./setup.sh deb    install what packaging needs, build build-deb/zanthor_VERSION_amd64.deb
+#   ./setup.sh deb    install what packaging needs, build build-deb/zanthor_VERSION_ARCH.deb
+#                     for this machine (amd64, or arm64 on an arm64 machine)
+#   ./setup.sh deb arm64  the same for 64-bit ARM, cross-built on an amd64 machine with the
+#                         distribution's arm64 libraries: build-deb-arm64/zanthor_VERSION_arm64.deb
 #   ./setup.sh windows  install the cross compiler, build
 #                       build-windows/zanthor-VERSION-windows-x64.zip
 #   ./setup.sh web [PORT]  install emscripten, build the page in build-web and serve it at
@@ -63,6 +66,26 @@ WEB_TEST_PACKAGES=(
   xvfb openbox                               # and in a real window, with a window manager
 )
 
+# What the arm64 package needs on an amd64 machine besides: the cross compiler, and the
+# libraries the game links as Debian's arm64 packages, installed beside this machine's own
+# (multiarch: arm64 is added as a foreign architecture). The generators are built for this
+# machine.
+ARM64_PACKAGES=(
+  g++ make cmake zlib1g-dev                  # the generators, built for this machine
+  g++-aarch64-linux-gnu                      # the cross compiler, with its binutils
+  pkgconf:arm64                              # aarch64-linux-gnu-pkg-config
+  libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libfontconfig-dev:arm64 zlib1g-dev:arm64
+)
+# What its tests need (tests/arm64/): the arm64 program run under emulation, in a window on
+# a virtual X server and with the faces it draws in; a fresh arm64 root for the package.
+ARM64_TEST_PACKAGES=(
+  qemu-user-static                           # qemu-aarch64-static
+  xvfb xdotool imagemagick file              # the window, and what the program is
+  fonts-urw-base35                           # the faces, read by the arm64 fontconfig
+  fonts-ipafont-mincho fonts-ipafont-gothic
+  debootstrap                                # the fresh arm64 root
+)
+
 # install_missing PACKAGE...: installs the packages that are not installed yet, through
 # sudo when not run as root. Without a way to become root it says what to run instead.
 install_missing() {
@@ -117,6 +140,13 @@ test_windows() {
     echo "setup: the Windows tests are skipped (ZANTHOR_SKIP_WINDOWS=1)"
     return 0
   fi
+  # zanthor.exe is an x86-64 program, and Wine runs only programs of the machine's own
+  # processor (Debian's Wine for arm64 runs Windows programs for arm64).
+  if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    echo "setup: the Windows tests are skipped: Wine runs the x86-64 zanthor.exe only on an" \
+      "x86-64 machine, and this one is $(dpkg --print-architecture)"
+    return 0
+  fi
   install_missing "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}"
   setup_windows
   tests/windows/windows_test.sh build build-windows
@@ -146,6 +176,97 @@ test_web() {
   tests/web/web_test.sh build build-web
 }
 
+# as_root COMMAND...: COMMAND as root, through sudo when not run as root; without either it
+# says what to run instead.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup: this needs root, and there is no sudo here; as root, run:" >&2
+    echo "  $*" >&2
+    echo "setup: then run $0 ${ACTION} again." >&2
+    exit 1
+  fi
+}
+
+# arm64_cross_ready: whether this machine can cross-build for arm64 with the distribution's
+# own arm64 libraries (says why not). Debian's archive serves every architecture at the same
+# address, so adding arm64 takes nothing but dpkg's word; other distributions (Ubuntu keeps
+# arm64 on another server) would need their package sources changed first, which is theirs
+# to do.
+arm64_cross_ready() {
+  local id
+  id=$(. /etc/os-release && echo "${ID:-unknown}")
+  if [ "$id" != debian ]; then
+    echo "setup: cross-building for arm64 needs Debian's archive, which serves arm64 packages" \
+      "beside this machine's; this machine runs $id" >&2
+    return 1
+  fi
+}
+
+# add_arm64: arm64 as a foreign architecture of dpkg, once, so that apt installs Debian's
+# arm64 packages beside this machine's own (multiarch).
+add_arm64() {
+  dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+  echo "setup: adding arm64 as a foreign architecture (dpkg --add-architecture arm64)"
+  as_root dpkg --add-architecture arm64
+}
+
+# setup_deb_arm64: ./setup.sh deb arm64: the arm64 package in build-deb-arm64, cross-built on
+# an amd64 machine (cmake/toolchains/aarch64-linux-gnu.cmake), built natively on an arm64 one.
+setup_deb_arm64() {
+  local cross=()
+  if [ "$(dpkg --print-architecture)" = arm64 ]; then
+    install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+  else
+    arm64_cross_ready || exit 1
+    add_arm64
+    install_missing "${ARM64_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+    cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake)
+  fi
+  configure build-deb-arm64 -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${cross[@]}"
+  cmake --build build-deb-arm64 -j "$(nproc)"
+  cpack --config build-deb-arm64/CPackConfig.cmake -B build-deb-arm64 >/dev/null
+  ls build-deb-arm64/zanthor_*_arm64.deb
+}
+
+# test_arm64: the test command's part for arm64: the package cross-built, checked as this
+# machine's is (tests/package/package_test.sh), its program under emulation held against the
+# amd64 build in build/, and the package installed into a fresh arm64 root
+# (tests/arm64/). ZANTHOR_SKIP_ARM64=1 skips it, saying so.
+test_arm64() {
+  if [ "${ZANTHOR_SKIP_ARM64:-0}" = 1 ]; then
+    echo "setup: the arm64 tests are skipped (ZANTHOR_SKIP_ARM64=1)"
+    return 0
+  fi
+  if [ "$(dpkg --print-architecture)" = arm64 ]; then
+    echo "setup: the arm64 tests under emulation are skipped: this machine is arm64 itself," \
+      "and every test above ran on it natively"
+    return 0
+  fi
+  local why=
+  if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    why="this machine is $(dpkg --print-architecture)"
+  elif ! why=$(arm64_cross_ready 2>&1); then
+    why=${why#setup: }
+  fi
+  if [ -n "$why" ]; then
+    echo "setup: the arm64 tests are skipped: they cross-build on an amd64 Debian machine ($why)"
+    return 0
+  fi
+  local started=$SECONDS
+  setup_deb_arm64
+  install_missing "${ARM64_TEST_PACKAGES[@]}"
+  tests/package/package_test.sh . build-deb-arm64
+  tests/arm64/arm64_test.sh build build-deb-arm64
+  tests/arm64/fresh_root_install.sh build-deb-arm64/zanthor_*_arm64.deb ||
+    [ $? = 77 ] # (no root could be made: the package's contents and fields are checked above)
+  echo "setup: the arm64 tests took $((SECONDS - started)) s"
+}
+
 ACTION=${1:-}
 case "$ACTION" in
   play)
@@ -172,6 +293,7 @@ case "$ACTION" in
     fuzz/run.sh
     test_windows
     test_web
+    test_arm64
     left=$(find "$scratch" -mindepth 1 -maxdepth 1 | head -n 5)
     if [ -n "$left" ]; then
       echo "setup: the tests left files behind in $scratch:" >&2
@@ -182,11 +304,21 @@ case "$ACTION" in
     echo "setup: every test passed"
     ;;
   deb)
-    install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-    configure build-deb -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF
-    cmake --build build-deb -j "$(nproc)"
-    cpack --config build-deb/CPackConfig.cmake -B build-deb >/dev/null
-    ls build-deb/zanthor_*_amd64.deb
+    case "${2:-}" in
+      "")
+        install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+        configure build-deb -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF
+        cmake --build build-deb -j "$(nproc)"
+        cpack --config build-deb/CPackConfig.cmake -B build-deb >/dev/null
+        ls build-deb/zanthor_*_"$(dpkg --print-architecture)".deb
+        ;;
+      arm64) setup_deb_arm64 ;;
+      *)
+        echo "setup: ./setup.sh deb builds the package for this machine, ./setup.sh deb arm64" \
+          "for 64-bit ARM; there is no \"$2\"" >&2
+        exit 2
+        ;;
+    esac
     ;;
   windows)
     setup_windows
@@ -202,7 +334,7 @@ case "$ACTION" in
     exec python3 tools/web/serve.py --root build-web --port "$port"
     ;;
   *)
-    echo "usage: $0 play|test|deb|windows|web [PORT]" >&2
+    echo "usage: $0 play|test|deb [arm64]|windows|web [PORT]" >&2
     exit 2
     ;;
 esac

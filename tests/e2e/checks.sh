@@ -94,3 +94,85 @@ add_random_cases() {
     rm -f "$WORK/soak-$game.keys"
   done
 }
+
+# The files the game reads from the folder it plays in.
+GAME_FILES=(vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid)
+
+# play_case DATA CASE SIDE PROGRAM...: plays the case in CASE/play with the game's files from
+# the folder DATA (the same folder for both sides, so that the folder is spelled alike
+# wherever a trace or a message names it), and keeps what it wrote in CASE/SIDE.
+play_case() {
+  local data=$1 c=$2 side=$3 f s
+  shift 3
+  local dir=$WORK/cases/$c
+  rm -rf "$dir/play"
+  mkdir -p "$dir/play"
+  for f in "${GAME_FILES[@]}"; do cp "$data/$f" "$dir/play/"; done
+  [ ! -e "$dir/record" ] || cp "$dir/record" "$dir/play/vorx.dat"
+  local args
+  mapfile -t args <"$dir/args"
+  for s in $(cat "$dir/shots"); do args+=(--screenshot "$s:$dir/play/$s.png"); done
+  set +e
+  "$@" --headless --folder "$dir/play" --input "$dir/script.keys" \
+    --trace "$dir/play/trace.jsonl" "${args[@]}" >"$dir/play/out.txt" 2>"$dir/play/err.txt"
+  echo $? >"$dir/play/status"
+  set -e
+  for f in "${GAME_FILES[@]}"; do rm -f "$dir/play/$f"; done
+  rm -rf "${dir:?}/$side"
+  mv "$dir/play" "$dir/$side"
+}
+
+# play_cases_alike NATIVE NAME NATIVE_NAME PROGRAM...: every case played by the native build's
+# program (NATIVE/zanthor, with its files) and by PROGRAM..., each in the same folder: the same
+# exit status, trace, record file, screenshots and messages, byte for byte. NAME and
+# NATIVE_NAME name the two in the report. A case without screenshot steps gets one halfway
+# through the game. PLAYED_MS: the time PROGRAM... took for them all.
+PLAYED_MS=0
+play_cases_alike() {
+  local native=$1 name=$2 native_name=$3 c dir n w steps first ok s f started
+  shift 3
+  PLAYED_MS=0
+  for c in "${CASES[@]}"; do
+    dir=$WORK/cases/$c
+    if [ ! -s "$dir/shots" ]; then
+      play_case "$native" "$c" measure "$native/zanthor"
+      steps=$(wc -l <"$dir/measure/trace.jsonl")
+      echo $((steps / 2 > 0 ? steps / 2 : 1)) >"$dir/shots"
+      rm -rf "$dir/measure"
+    fi
+    play_case "$native" "$c" native "$native/zanthor"
+    started=$(now_ms)
+    play_case "$native" "$c" other "$@"
+    PLAYED_MS=$((PLAYED_MS + $(now_ms) - started))
+    n=$dir/native
+    w=$dir/other
+    steps=$(wc -l <"$n/trace.jsonl")
+    if [ "$(cat "$n/status")" != "$(cat "$w/status")" ]; then
+      fail "$c: $name ends with status $(cat "$w/status"), $native_name with $(cat "$n/status") ($(head -c 300 "$w/err.txt"))"
+      continue
+    fi
+    if ! cmp -s "$n/trace.jsonl" "$w/trace.jsonl"; then
+      first=$(cmp "$n/trace.jsonl" "$w/trace.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
+      fail "$c: the traces differ first at step ${first:-?} of $steps"
+      continue
+    fi
+    if ! cmp -s "$n/vorx.dat" "$w/vorx.dat"; then
+      fail "$c: the record files differ ($(od -An -tx1 "$n/vorx.dat") / $(od -An -tx1 "$w/vorx.dat"))"
+      continue
+    fi
+    ok=yes
+    for s in $(cat "$dir/shots"); do
+      cmp -s "$n/$s.png" "$w/$s.png" || {
+        fail "$c: the screenshot after step $s differs"
+        ok=no
+      }
+    done
+    for f in out.txt err.txt; do
+      cmp -s "$n/$f" "$w/$f" || {
+        fail "$c: the messages ($f) differ: $(diff "$n/$f" "$w/$f" | head -n 4 | tr '\n' ' ')"
+        ok=no
+      }
+    done
+    [ "$ok" = no ] || pass "$c: $name plays its $steps steps as $native_name does (trace, record, $(wc -w <"$dir/shots") screenshots, messages)"
+  done
+}

@@ -5,13 +5,18 @@
 # the build) and its control fields (the libraries the program loads and the fonts it
 # draws with as dependencies, one version everywhere).
 #
-#   tests/package/package_test.sh SOURCE_DIR
+#   tests/package/package_test.sh SOURCE_DIR             build it anew, for this machine
+#   tests/package/package_test.sh SOURCE_DIR DEB_BUILD   check the packages a build made
+#                                                        (./setup.sh deb arm64's, for one)
 #
-# Exits 77 (skipped) when the packaging tools are not installed (./setup.sh deb installs
-# them). Leaves nothing behind: everything it makes is in one temporary folder.
+# A package for another architecture is checked alike; its program runs under the
+# processor's user-mode emulator (qemu-user-static). Exits 77 (skipped) when the packaging
+# tools are not installed (./setup.sh deb installs them). Leaves nothing behind: everything
+# it makes is in one temporary folder.
 set -euo pipefail
 
-src=$(cd "${1:?usage: package_test.sh SOURCE_DIR}" && pwd)
+src=$(cd "${1:?usage: package_test.sh SOURCE_DIR [DEB_BUILD]}" && pwd)
+given=${2:-}
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian appstreamcli \
             desktop-file-validate hardening-check python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -28,26 +33,48 @@ fail() {
   failures=$((failures + 1))
 }
 
-# --- Build it as ./setup.sh deb does. --------------------------------------------------
-cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON \
-  -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log"; exit 1; }
-cmake --build "$work/build" -j "${ZANTHOR_PACKAGE_JOBS:-4}" >"$work/build.log" 2>&1 ||
-  { tail -n 50 "$work/build.log"; exit 1; }
-(cd "$work/build" && cpack -B "$work/out") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; exit 1; }
+if [ -z "$given" ]; then
+  # --- Build it as ./setup.sh deb does. ------------------------------------------------
+  build=$work/build
+  out=$work/out
+  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTHOR_WERROR=ON \
+    -DZANTHOR_DEB=ON -DZANTHOR_TESTS=OFF -DZANTHOR_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+  cmake --build "$build" -j "${ZANTHOR_PACKAGE_JOBS:-4}" >"$work/build.log" 2>&1 ||
+    { tail -n 50 "$work/build.log"; exit 1; }
+  (cd "$build" && cpack -B "$out") >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; exit 1; }
+else
+  # --- The packages a build made, where it made them. ----------------------------------
+  build=$(cd "$given" && pwd)
+  out=$build
+fi
+# What the build says of itself: the package's architecture and the binutils for it.
+cpack_value() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$build/CPackConfig.cmake"; }
+arch=$(cpack_value CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+objcopy=$(cpack_value CPACK_ZANTHOR_OBJCOPY)
+[ -n "$arch" ] && [ -n "$objcopy" ] || { echo "FAIL: $build/CPackConfig.cmake is not a package's" >&2; exit 1; }
+# The program of another architecture runs under its emulator, with that architecture's
+# libraries (multiarch's folders under /).
+run=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  qemu=qemu-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)-static
+  command -v "$qemu" >/dev/null ||
+    { echo "FAIL: an $arch package's program runs here under $qemu (qemu-user-static)" >&2; exit 1; }
+  run=("$qemu" -L /)
+fi
+multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 
 version=$(sed -n 's/^project(zanthor VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-arch=$(dpkg --print-architecture)
-deb=$work/out/zanthor_${version}_${arch}.deb
-dbgsym=$work/out/zanthor-dbgsym_${version}_${arch}.deb
+deb=$out/zanthor_${version}_${arch}.deb
+dbgsym=$out/zanthor-dbgsym_${version}_${arch}.deb
 for f in "$deb" "$dbgsym"; do
-  [ -f "$f" ] || { echo "FAIL: no $f; cpack made:" >&2; ls "$work/out" >&2; exit 1; }
+  [ -f "$f" ] || { echo "FAIL: no $f; cpack made:" >&2; ls "$out" >&2; exit 1; }
 done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes${run[*]:+ (its program run by ${run[0]})}"
 
 # --- The distribution's checks. ----------------------------------------------------------
 # Every tag lintian knows, down to the pedantic ones; an error or a warning fails.
@@ -98,11 +125,11 @@ awk '$2 != "root/root" { print "owner: " $0 }
 # file (the compressed ones unpacked).
 while IFS= read -r -d '' f; do
   if [[ $f == *.gz ]]; then gzip -dc "$f"; else cat "$f"; fi |
-    grep -a -q -F -e "$src" -e "$work" && fail "${f#"$root"} names a build folder"
+    grep -a -q -F -e "$src" -e "$work" -e "$build" && fail "${f#"$root"} names a build folder"
 done < <(find "$root" -type f -print0)
 # Every object of the program was compiled with the distribution's flags: hardened, its build
 # paths mapped away (hardening-check, below, sees only some of that in the binary).
-python3 - "$work/build/compile_commands.json" >"$work/flags.txt" <<'PY' ||
+python3 - "$build/compile_commands.json" >"$work/flags.txt" <<'PY' ||
 import json, sys
 wanted = ["-D_FORTIFY_SOURCE=", "-fstack-protector-strong", "-ffile-prefix-map="]
 for entry in json.load(open(sys.argv[1])):
@@ -114,9 +141,11 @@ PY
   fail "the compile commands could not be read"
 [ -s "$work/flags.txt" ] && fail "objects built without the distribution's flags: $(head -n 5 "$work/flags.txt")"
 # Control-flow protection only where the release's own programs have it (Debian 12's do not:
-# its start-up files lack it, so no program linked there can show it).
+# its start-up files lack it, so no program linked there can show it), and hardening-check
+# knows it only as x86's (IBT and shadow stacks): another architecture's is not looked for.
 cf=()
-hardening-check /bin/ls 2>/dev/null | grep -q 'Control flow integrity: yes' || cf=(--nocfprotection)
+[ -z "${run[*]}" ] && hardening-check /bin/ls 2>/dev/null | grep -q 'Control flow integrity: yes' ||
+  cf=(--nocfprotection)
 out=$(hardening-check "${cf[@]}" "$root/usr/games/zanthor" 2>&1) || fail "hardening-check: $out"
 # The debugging information: in zanthor-dbgsym, under the program's build ID, without the
 # build's paths; the program itself stripped, with the link to it.
@@ -128,8 +157,8 @@ build_id=$(LC_ALL=C readelf -n "$root/usr/games/zanthor" | sed -n 's/.*Build ID:
 dbg_root=$work/dbgsym
 dpkg-deb -x "$dbgsym" "$dbg_root"
 debug=$dbg_root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-if [ -f "$debug" ] && objcopy --decompress-debug-sections "$debug" "$work/plain.debug"; then
-  grep -a -q -F -e "$src" -e "$work" "$work/plain.debug" && fail "the debugging information names a build folder"
+if [ -f "$debug" ] && "$objcopy" --decompress-debug-sections "$debug" "$work/plain.debug"; then
+  grep -a -q -F -e "$src" -e "$work" -e "$build" "$work/plain.debug" && fail "the debugging information names a build folder"
   LC_ALL=C readelf -S "$work/plain.debug" 2>/dev/null | grep -q '\.debug_info' || fail "no debugging information in $debug"
 else
   fail "zanthor-dbgsym has no ${debug#"$dbg_root"}"
@@ -139,7 +168,7 @@ LC_ALL=C readelf -S "$root/usr/games/zanthor" | grep -q '\.gnu_debuglink' ||
   fail "the program has no link to its debugging information"
 # The program was built to look for its data where the package puts it.
 grep -q -E 'ZANTHOR_INSTALLED_DATA_DIR=[\"]+/usr/share/games/zanthor[\"]+ ' \
-  "$work/build/compile_commands.json" ||
+  "$build/compile_commands.json" ||
   fail "the program was not built to look in /usr/share/games/zanthor"
 # Each icon is as large as its folder says (the PNG header's width and height).
 for dir in "$root"/usr/share/icons/hicolor/*x[0-9]*; do
@@ -169,8 +198,12 @@ done
 libs=$(LC_ALL=C readelf -d "$root/usr/games/zanthor" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$libs" ] || fail "readelf found no libraries"
 for lib in $libs; do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
-  [ -n "$path" ] || { fail "$lib is not installed here"; continue; }
+  # The package architecture's own copy, in its multiarch folder.
+  path=
+  for d in "/lib/$multiarch" "/usr/lib/$multiarch"; do
+    [ -e "$d/$lib" ] && path=$d/$lib && break
+  done
+  [ -n "$path" ] || { fail "$lib is not installed here for $arch"; continue; }
   # dpkg knows each file by the path its package gave, with or without /usr in front.
   owner=
   for p in "$path" "$(readlink -f "$path")"; do
@@ -185,7 +218,7 @@ for lib in $libs; do
 done
 
 # --- One version everywhere. -------------------------------------------------------------
-program_version=$(cd / && "$root/usr/games/zanthor" --version)
+program_version=$(cd / && "${run[@]}" "$root/usr/games/zanthor" --version)
 [ "$program_version" = "zanthor $version" ] || fail "--version says \"$program_version\""
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | sed -n 1p)
 [ "$release" = "$version" ] || fail "the newest release in the metadata is $release"
@@ -198,7 +231,7 @@ man_version=$(gzip -dc "$root/usr/share/man/man6/zanthor.6.gz" | sed -n 's/^\.TH
 # (Installed, it finds that folder itself; here it is told where the unpacked copy is.)
 game=$work/game
 if cp -r "$root/usr/share/games/zanthor" "$game" &&
-  printf '1 ctrl\n30\n' | (cd / && "$root/usr/games/zanthor" --headless --folder "$game" \
+  printf '1 ctrl\n30\n' | (cd / && "${run[@]}" "$root/usr/games/zanthor" --headless --folder "$game" \
     --input - --trace "$work/trace.jsonl"); then
   [ "$(wc -l <"$work/trace.jsonl")" -ge 31 ] || fail "a short trace: $(wc -l <"$work/trace.jsonl") lines"
 else

@@ -53,79 +53,8 @@ trap cleanup EXIT
 add_golden_cases "$SOURCE"
 add_random_cases "$NATIVE/zanthor_soak" 300000 17 2 48 101 130
 
-# play CASE SIDE PROGRAM...: plays the case in CASE/play (the same folder for both sides, so
-# that the folder is spelled alike wherever a trace or a message names it), and keeps what
-# it wrote in CASE/SIDE.
-play() {
-  local c=$1 side=$2
-  shift 2
-  local dir=$WORK/cases/$c
-  rm -rf "$dir/play"
-  mkdir -p "$dir/play"
-  for f in vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid; do
-    cp "$NATIVE/$f" "$dir/play/"
-  done
-  [ ! -e "$dir/record" ] || cp "$dir/record" "$dir/play/vorx.dat"
-  local args
-  mapfile -t args <"$dir/args"
-  for s in $(cat "$dir/shots"); do args+=(--screenshot "$s:$dir/play/$s.png"); done
-  set +e
-  "$@" --headless --folder "$dir/play" --input "$dir/script.keys" \
-    --trace "$dir/play/trace.jsonl" "${args[@]}" >"$dir/play/out.txt" 2>"$dir/play/err.txt"
-  echo $? >"$dir/play/status"
-  set -e
-  for f in vorx.bmp vorxm.bmp back.bmp black.bmp Extend.wav bomb.wav shot.wav soul.wav bgm.mid; do
-    rm -f "$dir/play/$f"
-  done
-  mv "$dir/play" "$dir/$side"
-}
-
-node_ms=0
-for c in "${CASES[@]}"; do
-  dir=$WORK/cases/$c
-  if [ ! -s "$dir/shots" ]; then
-    # A screenshot halfway through the game.
-    play "$c" measure "$NATIVE/zanthor"
-    steps=$(wc -l <"$dir/measure/trace.jsonl")
-    echo $((steps / 2 > 0 ? steps / 2 : 1)) >"$dir/shots"
-    rm -rf "$dir/measure"
-  fi
-  play "$c" native "$NATIVE/zanthor"
-  started=$(now_ms)
-  play "$c" node "$NODE" "$WEB/zanthor-headless.js"
-  node_ms=$((node_ms + $(now_ms) - started))
-  n=$dir/native
-  w=$dir/node
-  steps=$(wc -l <"$n/trace.jsonl")
-  if [ "$(cat "$n/status")" != "$(cat "$w/status")" ]; then
-    fail "$c: exit status $(cat "$w/status") in Node.js, $(cat "$n/status") on Linux ($(head -c 300 "$w/err.txt"))"
-    continue
-  fi
-  if ! cmp -s "$n/trace.jsonl" "$w/trace.jsonl"; then
-    first=$(cmp "$n/trace.jsonl" "$w/trace.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
-    fail "$c: the traces differ first at step ${first:-?} of $steps"
-    continue
-  fi
-  if ! cmp -s "$n/vorx.dat" "$w/vorx.dat"; then
-    fail "$c: the record files differ ($(od -An -tx1 "$n/vorx.dat") / $(od -An -tx1 "$w/vorx.dat"))"
-    continue
-  fi
-  ok=yes
-  for s in $(cat "$dir/shots"); do
-    cmp -s "$n/$s.png" "$w/$s.png" || {
-      fail "$c: the screenshot after step $s differs"
-      ok=no
-    }
-  done
-  for f in out.txt err.txt; do
-    cmp -s "$n/$f" "$w/$f" || {
-      fail "$c: the messages ($f) differ: $(diff "$n/$f" "$w/$f" | head -n 4 | tr '\n' ' ')"
-      ok=no
-    }
-  done
-  [ "$ok" = no ] || pass "$c: Node.js plays its $steps steps as Linux does (trace, record, $(wc -w <"$dir/shots") screenshots, messages)"
-done
-echo "note: zanthor-headless.js played ${#CASES[@]} scripts in $node_ms ms"
+play_cases_alike "$NATIVE" Node.js Linux "$NODE" "$WEB/zanthor-headless.js"
+echo "note: zanthor-headless.js played ${#CASES[@]} scripts in $PLAYED_MS ms"
 
 # --- Node.js: what stands in place of a file the game reads ---------------------------------
 # The cases of tests/faults_test.cpp on Linux, played by both programs in the same folder: a

@@ -227,7 +227,7 @@ for c in "${CASES[@]}"; do
   without_folder "$l/trace.jsonl" "$l" >"$l/trace.cmp"
   without_folder "$w/trace.jsonl" "$(win "$w")" >"$w/trace.cmp"
   if ! cmp -s "$l/trace.cmp" "$w/trace.cmp"; then
-    first=$(cmp "$l/trace.cmp" "$w/trace.cmp" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    first=$(cmp "$l/trace.cmp" "$w/trace.cmp" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
     fail "$c: the traces differ first at step ${first:-?} of $steps"
     continue
   fi
