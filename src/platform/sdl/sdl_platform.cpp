@@ -31,6 +31,7 @@
 #include "platform/sdl/window/lost_display.h"
 #include "platform/sdl/window/sdl_window.h"
 #include "platform/sdl/window/speed_box.h"
+#include "platform/sdl/window/video_start.h"
 #include "platform/sdl/window/window_system.h"
 #include "platform/system/end_request.h"
 #include "platform/system/stderr_capture.h"

@@ -1,7 +1,7 @@
-// What the window system wants set before SDL starts its video, how big the first window
-// is, whether the player resizes it, what the browser's page hears of the speed box, and who
-// reads the gamepads (window_system_posix.cpp, window_system_windows.cpp,
-// window_system_web.cpp).
+// How the window differs between the desktop and the browser's page: how big the first
+// window is, whether the player resizes it, what the page hears of the speed box and of the
+// steps, and who reads the gamepads (window_system_posix.cpp for the desktop, Linux and
+// Windows alike; window_system_web.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,6 @@
 #include "lib/base/rect.h"
 
 namespace zanthor {
-
-// Linux: the X11 and D-Bus start-up work the game has no use for is skipped. Windows: the
-// window takes the program's own icon from its resources (Explorer's and the taskbar's),
-// beside the one the game sets from its picture.
-void PrepareWindowSystem();
 
 // The factor of the first window's size over the picture's, given the usable part of the
 // display: on the desktop the largest whole multiple that fits (FirstWindowScale); in the

@@ -1,4 +1,3 @@
-#include <SDL.h>
 #include <emscripten.h>
 
 #include "platform/sdl/window/window_system.h"
@@ -19,13 +18,6 @@ EM_JS(void, TellStepEnded, (), {
 // clang-format on
 
 }  // namespace
-
-void PrepareWindowSystem() {
-  // The picture goes into the canvas with the 2D canvas's putImageData, 626 x 448 pixels a
-  // frame, and the browser enlarges it: WebGL would gain nothing, and it is not to be had
-  // everywhere (no GPU, a blocked driver, a headless browser). The user's hint still decides.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-}
 
 int32_t FirstWindowScaleOn(int32_t /*usable_width*/, int32_t /*usable_height*/) {
   return 1;

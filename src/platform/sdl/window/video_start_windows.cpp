@@ -1,7 +1,6 @@
 #include <SDL.h>
 
-#include "lib/window/window_fit.h"
-#include "platform/sdl/window/window_system.h"
+#include "platform/sdl/window/video_start.h"
 
 namespace zanthor {
 
@@ -14,26 +13,6 @@ void PrepareWindowSystem() {
   // one Explorer shows for zanthor.exe.
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, kIconResource);
   SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, kIconResource);
-}
-
-int32_t FirstWindowScaleOn(int32_t usable_width, int32_t usable_height) {
-  return FirstWindowScale(usable_width, usable_height);
-}
-
-bool WaitsForEventsAsleep() {
-  return true;
-}
-
-bool WindowResizable() {
-  return true;
-}
-
-void SpeedBoxState(bool /*editable*/, bool /*focused*/, const Rect& /*place*/) {}
-
-void StepEnded() {}
-
-bool SdlOpensGamepads() {
-  return true;
 }
 
 }  // namespace zanthor
