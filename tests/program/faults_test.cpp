@@ -34,10 +34,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kPictures[] = {"vorx.bmp", "vorxm.bmp", "back.bmp", "black.bmp"};
 const char* const kSoundsAndMusic[] = {"Extend.wav", "bomb.wav", "shot.wav", "soul.wav", "bgm.mid"};
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary)

@@ -38,10 +38,7 @@ bool Renewing() {
   return renew && *renew && std::string(renew) != "0";
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadBytes;
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary)
@@ -106,7 +103,7 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, TheRunComesOutAsKept) {
   const std::string name = GetParam();
-  const std::string script = ReadFile(kGolden / (name + ".keys"));
+  const std::string script = ReadBytes(kGolden / (name + ".keys"));
   const test::TempFolder folder = test::MakeGameFolder("golden");
   for (const char* f : {"Extend.wav", "bomb.wav", "shot.wav", "soul.wav", "bgm.mid"}) {
     fs::copy_file(fs::path(ZANTHOR_BUILD_DIR) / f, folder / f);
@@ -122,12 +119,12 @@ TEST_P(Golden, TheRunComesOutAsKept) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   // The folder stands in the music's open command; the kept trace has <folder> there.
-  std::string trace = ReadFile(folder / "trace.jsonl");
+  std::string trace = ReadBytes(folder / "trace.jsonl");
   const std::string spelled = nlohmann::json(folder.string()).dump();
   const std::string in_json = spelled.substr(1, spelled.size() - 2);
   for (size_t at; (at = trace.find(in_json)) != std::string::npos;)
     trace.replace(at, in_json.size(), "<folder>");
-  const std::string record = ReadFile(folder / "vorx.dat");
+  const std::string record = ReadBytes(folder / "vorx.dat");
 
   if (Renewing()) {
     WriteGzip(kGolden / (name + ".trace.jsonl.gz"), trace);
@@ -147,13 +144,13 @@ TEST_P(Golden, TheRunComesOutAsKept) {
                                << Difference(want[i], got[i]);
   }
   EXPECT_EQ(got.size(), want.size()) << name << ": the run has another number of steps";
-  EXPECT_EQ(record, ReadFile(kGolden / (name + ".vorx.dat"))) << name << ": the record file";
+  EXPECT_EQ(record, ReadBytes(kGolden / (name + ".vorx.dat"))) << name << ": the record file";
 
   for (const std::string& step : steps) {
     Surface kept, now;
     std::string error;
-    ASSERT_TRUE(DecodePng(ReadFile(kGolden / (name + "." + step + ".png")), kept, error)) << error;
-    ASSERT_TRUE(DecodePng(ReadFile(folder / (step + ".png")), now, error)) << error;
+    ASSERT_TRUE(DecodePng(ReadBytes(kGolden / (name + "." + step + ".png")), kept, error)) << error;
+    ASSERT_TRUE(DecodePng(ReadBytes(folder / (step + ".png")), now, error)) << error;
     ASSERT_EQ(now.width, kept.width);
     ASSERT_EQ(now.height, kept.height);
     size_t differing = 0;

@@ -23,10 +23,7 @@ int RunGenerator(const fs::path& folder) {
   return std::system(command.c_str());
 }
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zanthor::test::ReadBytes;
 
 float Luma(uint32_t c) {
   return (0.299f * static_cast<float>((c >> 16) & 0xFF) +
@@ -180,7 +177,7 @@ TEST_F(PicturesTest, OutputIsTheSameOnEveryRun) {
   const zanthor::test::TempFolder again("pictures-again");
   ASSERT_EQ(RunGenerator(again), 0);
   for (const char* name : kFiles) {
-    EXPECT_EQ(Bytes(again / name), Bytes(*folder_ / name)) << name;
+    EXPECT_EQ(ReadBytes(again / name), ReadBytes(*folder_ / name)) << name;
   }
 }
 

@@ -9,10 +9,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace zanthor::test {
 
 namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TempFolder::TempFolder(const std::string& name) {
   std::string pattern = (fs::temp_directory_path() / ("zanthor-" + name + "-XXXXXX")).string();

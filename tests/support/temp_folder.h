@@ -1,11 +1,15 @@
-// A folder of a test's own in the temporary folder, and another program holding a lock on a
-// file: what the tests of any layer may need, standing on nothing of the game's.
+// A folder of a test's own in the temporary folder, a file's bytes, and another program
+// holding a lock on a file: what the tests of any layer may need, standing on nothing of the
+// game's.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 namespace zanthor::test {
+
+// The whole file's bytes (empty when it cannot be read).
+std::string ReadBytes(const std::filesystem::path& file);
 
 // A fresh folder of its own in the temporary folder ($TMPDIR), named after `name`, removed
 // with everything in it when the object goes, also when the test fails.

@@ -93,10 +93,7 @@ void KeepHigher(const RecordBytes& other, uint8_t (&into)[8]) {
   if (other.length == 8 && other.bytes[4] > into[4]) into[4] = other.bytes[4];
 }
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
 
 // A save that finds the record locked all the while writes nothing, and waits no longer
 // than its bound (a game with the record locked elsewhere does not take seconds a save);
