@@ -1,6 +1,8 @@
-// The 50 stage lists: every stage holds exactly the enemies its row below calls for, within
-// the ranges the enemy pass works in, and the records that are fixed by the game's design are
-// there value for value.
+// The 50 stage lists obey the game's design: what each stage is made of (its count of
+// records, of each kind, and its FireOdds and Slowness values) is fixed by the design's table
+// below, and every record lies within the ranges the enemy pass works in; the places and
+// drifts of a stage's enemies are the designer's, so a stage can be redrawn within its row
+// without touching this file. The records the design gives in full are there value for value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
